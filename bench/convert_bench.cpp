@@ -1,0 +1,42 @@
+// Runs the window's convert command on the journal named on the command line, with nobody at
+// the desktop: the dialog yields that journal, every prompt goes to standard error and is
+// answered No, and the final notice goes to standard output.
+#include <filesystem>
+#include <iostream>
+
+#include "window/convert_command.hpp"
+
+namespace {
+
+class HeadlessPlatform : public Platform {
+ public:
+  explicit HeadlessPlatform(std::string journal) : journal_(std::move(journal)) {}
+
+  std::string ShowOpen(const std::string&) override { return journal_; }
+
+  Module1::Answer MessageBox(const std::string& prompt, Buttons buttons, const std::string&,
+                             Icon) override {
+    if (buttons == Buttons::YesNoCancel) {
+      std::cerr << prompt << "\nNo\n";
+      return Module1::Answer::No;
+    }
+    std::cout << prompt << '\n';
+    return Module1::Answer::Ok;
+  }
+
+  void EndProgram() override {}
+
+ private:
+  std::string journal_;
+};
+
+}  // namespace
+
+int main(int argc, char* argv[]) {
+  if (argc != 2) {
+    std::cerr << "usage: convert_bench JOURNAL\n";
+    return 2;
+  }
+  HeadlessPlatform platform(argv[1]);
+  return RunConvertCommand(platform) == ConvertOutcome::Completed ? 0 : 1;
+}

@@ -1,0 +1,25 @@
+#pragma once
+
+#include <functional>
+#include <string>
+#include <system_error>
+
+namespace Module1 {
+
+// The answers of a message box, numbered as the desktop's message-box codes.
+enum class Answer { Ok = 1, Cancel = 2, Yes = 6, No = 7 };
+
+// Puts a Yes/No/Cancel question to the user; the engine's caller decides how.
+using AskUser = std::function<Answer(const std::string& prompt, const std::string& title)>;
+
+inline constexpr const char* kAppTitle = "KelthavenJournalParser";
+
+// "Error N processing file PATH", CR LF, the description, CR LF, "Try again?".
+std::string RetryPrompt(const std::string& path, const std::error_code& error);
+
+// Runs one step of a file operation until it succeeds (true), asking after each failure
+// whether to try it again; any answer but Yes gives up (false).
+bool RunStep(const std::string& path, const AskUser& ask,
+             const std::function<std::error_code()>& step);
+
+}  // namespace Module1

@@ -1,0 +1,201 @@
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "conversion/engine.hpp"
+#include "tests/support/test_support.hpp"
+
+using Module1::Answer;
+using Module1::PassResult;
+using Module1::ReplaceInFile;
+
+namespace {
+
+struct ReplaceCase {
+  std::string name;
+  std::string before;
+  std::string find;
+  std::string replace;
+  std::string after;
+  PassResult result;
+};
+
+class ReplaceTable : public testing::TestWithParam<ReplaceCase> {};
+
+TEST_P(ReplaceTable, RewritesTheFileAsExpected) {
+  const ReplaceCase& row = GetParam();
+  test::TempDir folder;
+  const std::string path = folder / "file.txt";
+  test::WriteFile(path, row.before);
+  test::ScriptedAnswers user;
+
+  EXPECT_EQ(ReplaceInFile(path, row.find, row.replace, user.Ask()), row.result);
+  EXPECT_EQ(test::ReadFile(path), row.after);
+  EXPECT_TRUE(user.prompts.empty());
+  EXPECT_EQ(test::Listing(folder.path()), std::vector<std::string>{"file.txt"});
+}
+
+using namespace std::string_literals;
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ReplaceTable,
+    testing::Values(
+        ReplaceCase{"AdjacentMarkersAllGo", "a##b#", "#", "", "ab", PassResult::Replaced},
+        ReplaceCase{"InsertedTextIsNotScannedAgain", "xax", "x", "xx", "xxaxx",
+                    PassResult::Replaced},
+        ReplaceCase{"MatchesDoNotOverlap", "aaaaa", "aa", "b", "bba", PassResult::Replaced},
+        ReplaceCase{"CaseMatters", "<p>x<P>", "<P>", "\r", "<p>x\r", PassResult::Replaced},
+        ReplaceCase{"LowerCaseOnlyIsNothing", "<p>x<br>", "<P>", "\r", "<p>x<br>",
+                    PassResult::NothingToReplace},
+        ReplaceCase{"WholeFileGoes", "abcabc", "abc", "", "", PassResult::Replaced},
+        ReplaceCase{"NulAndHighBytesAreKept", "\0\xff#\x80\0"s, "#", "", "\0\xff\x80\0"s,
+                    PassResult::Replaced},
+        ReplaceCase{"LongerReplacementGrows", "<P><P>", "<P>", "[para]", "[para][para]",
+                    PassResult::Replaced},
+        ReplaceCase{"EmptyFile", "", "#", "", "", PassResult::NothingToReplace},
+        ReplaceCase{"EmptySearchFindsNothing", "abc", "", "x", "abc",
+                    PassResult::NothingToReplace}),
+    [](const testing::TestParamInfo<ReplaceCase>& info) { return info.param.name; });
+
+TEST(ReplaceInFile, LeavesAFileWithoutTheTextUntouched) {
+  test::TempDir folder;
+  const std::string path = folder / "file.txt";
+  test::WriteFile(path, "no markers here\r\n");
+  const struct stat before = test::Status(path);
+  test::ScriptedAnswers user;
+
+  EXPECT_EQ(ReplaceInFile(path, "#", "", user.Ask()), PassResult::NothingToReplace);
+  const struct stat after = test::Status(path);
+  EXPECT_EQ(after.st_ino, before.st_ino);
+  EXPECT_EQ(after.st_mtim.tv_sec, before.st_mtim.tv_sec);
+  EXPECT_EQ(after.st_mtim.tv_nsec, before.st_mtim.tv_nsec);
+}
+
+TEST(ReplaceInFile, KeepsThePermissionBitsOfTheFileItReplaces) {
+  test::TempDir folder;
+  const std::string path = folder / "file.txt";
+  test::WriteFile(path, "a#b");
+  ::chmod(path.c_str(), 0604);
+  test::ScriptedAnswers user;
+
+  EXPECT_EQ(ReplaceInFile(path, "#", "", user.Ask()), PassResult::Replaced);
+  EXPECT_EQ(test::Status(path).st_mode & 07777, 0604u);
+}
+
+TEST(ReplaceInFile, ReplacesASymbolicLinkInsteadOfWritingThroughIt) {
+  test::TempDir folder;
+  const std::string elsewhere = folder / "elsewhere.txt";
+  const std::string path = folder / "file.txt";
+  test::WriteFile(elsewhere, "a#b");
+  std::filesystem::create_symlink(elsewhere, path);
+  test::ScriptedAnswers user;
+
+  EXPECT_EQ(ReplaceInFile(path, "#", "", user.Ask()), PassResult::Replaced);
+  EXPECT_EQ(test::ReadFile(elsewhere), "a#b");
+  EXPECT_TRUE(S_ISREG(test::Status(path).st_mode));
+  EXPECT_EQ(test::ReadFile(path), "ab");
+}
+
+TEST(ReplaceInFile, MissingFilePromptsWithNumberPathAndDescription) {
+  for (const Answer answer : {Answer::No, Answer::Cancel}) {
+    test::TempDir folder;
+    const std::string path = folder / "missing.txt";
+    test::ScriptedAnswers user;
+    user.replies = {{answer}};
+
+    EXPECT_EQ(ReplaceInFile(path, "#", "", user.Ask()), PassResult::Failed);
+    ASSERT_EQ(user.prompts.size(), 1u);
+    EXPECT_EQ(user.prompts[0],
+              "Error 2 processing file " + path + "\r\nNo such file or directory\r\nTry again?");
+    EXPECT_EQ(user.titles[0], "KelthavenJournalParser");
+    EXPECT_TRUE(test::Listing(folder.path()).empty());
+  }
+}
+
+TEST(ReplaceInFile, YesAfterTheCauseIsGoneCompletesThePass) {
+  test::TempDir folder;
+  const std::string path = folder / "late.txt";
+  test::ScriptedAnswers user;
+  user.replies = {{Answer::Yes}, {Answer::Yes, [&] { test::WriteFile(path, "x#y"); }}};
+
+  EXPECT_EQ(ReplaceInFile(path, "#", "-", user.Ask()), PassResult::Replaced);
+  EXPECT_EQ(user.prompts.size(), 2u);
+  EXPECT_EQ(test::ReadFile(path), "x-y");
+}
+
+TEST(ReplaceInFile, AnAbandonedPassHoldsNoDescriptor) {
+  test::TempDir folder;
+  const std::string path = folder / "a-folder";
+  std::filesystem::create_directory(path);
+  const int open_before = test::OpenDescriptors();
+  test::ScriptedAnswers user;
+  user.replies = {{Answer::Yes}, {Answer::No}};
+
+  EXPECT_EQ(ReplaceInFile(path, "#", "", user.Ask()), PassResult::Failed);
+  EXPECT_EQ(user.prompts.size(), 2u);
+  EXPECT_EQ(user.prompts[0],
+            "Error 21 processing file " + path + "\r\nIs a directory\r\nTry again?");
+  EXPECT_EQ(test::OpenDescriptors(), open_before);
+}
+
+// In a child process, so that the file size limit hits only the write under test.
+TEST(ReplaceInFile, AFailedWriteLeavesTheOldFileWholeAndNoTemporary) {
+  test::TempDir folder;
+  const std::string path = folder / "file.txt";
+  const std::string original(64 * 1024, 'x');
+  test::WriteFile(path, original);
+  int pipe_ends[2];
+  ASSERT_EQ(::pipe(pipe_ends), 0);
+
+  const pid_t child = ::fork();
+  if (child == 0) {
+    ::signal(SIGXFSZ, SIG_IGN);
+    const rlimit limit{100 * 1024, 100 * 1024};
+    ::setrlimit(RLIMIT_FSIZE, &limit);
+    test::ScriptedAnswers user;
+    const PassResult result = ReplaceInFile(path, "x", "xx", user.Ask());
+    const std::string prompt = user.prompts.empty() ? "" : user.prompts.front();
+    [[maybe_unused]] auto written = ::write(pipe_ends[1], prompt.data(), prompt.size());
+    ::_exit(result == PassResult::Failed && user.prompts.size() == 1 ? 0 : 1);
+  }
+  ::close(pipe_ends[1]);
+  char prompt[512] = {};
+  [[maybe_unused]] auto got = ::read(pipe_ends[0], prompt, sizeof prompt - 1);
+  ::close(pipe_ends[0]);
+  int status = 0;
+  ::waitpid(child, &status, 0);
+
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  EXPECT_EQ(std::string(prompt),
+            "Error 27 processing file " + path + "\r\nFile too large\r\nTry again?");
+  EXPECT_EQ(test::ReadFile(path), original);
+  EXPECT_EQ(test::Listing(folder.path()), std::vector<std::string>{"file.txt"});
+}
+
+// Sizes past 2 GiB must not wrap: a sparse file keeps the test cheap on disk until it is
+// rewritten.
+TEST(ReplaceInFile, HandlesFilesOfTwoGibibytesAndMore) {
+  test::TempDir folder;
+  const std::string path = folder / "big.txt";
+  const std::uintmax_t size = (std::uintmax_t{2} << 30) + 3;
+  {
+    std::ofstream(path, std::ios::binary) << "#";
+  }
+  std::filesystem::resize_file(path, size - 2);
+  {
+    std::ofstream(path, std::ios::binary | std::ios::app) << "@#";
+  }
+  test::ScriptedAnswers user;
+
+  EXPECT_EQ(ReplaceInFile(path, "#", "", user.Ask()), PassResult::Replaced);
+  EXPECT_EQ(std::filesystem::file_size(path), size - 2);
+  std::ifstream in(path, std::ios::binary);
+  in.seekg(-2, std::ios::end);
+  std::string tail(2, '?');
+  in.read(tail.data(), 2);
+  EXPECT_EQ(tail, "\0@"s);
+}
+
+}  // namespace

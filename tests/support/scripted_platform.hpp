@@ -1,0 +1,48 @@
+#pragma once
+
+#include <deque>
+#include <string>
+#include <vector>
+
+#include "window/platform.hpp"
+
+namespace test {
+
+// A desktop whose dialog yields a given path and whose message boxes answer from a list
+// (No once it runs out), keeping every box it was asked to show.
+class ScriptedPlatform : public Platform {
+ public:
+  struct Box {
+    std::string prompt;
+    Buttons buttons;
+    std::string title;
+    Icon icon;
+  };
+
+  explicit ScriptedPlatform(std::string chosen) : chosen(std::move(chosen)) {}
+
+  std::string ShowOpen(const std::string& DialogTitle) override {
+    dialog_titles.push_back(DialogTitle);
+    return chosen;
+  }
+
+  Module1::Answer MessageBox(const std::string& prompt, Buttons buttons, const std::string& title,
+                             Icon icon) override {
+    boxes.push_back({prompt, buttons, title, icon});
+    if (buttons == Buttons::Ok) return Module1::Answer::Ok;
+    if (answers.empty()) return Module1::Answer::No;
+    const Module1::Answer answer = answers.front();
+    answers.pop_front();
+    return answer;
+  }
+
+  void EndProgram() override { ended = true; }
+
+  std::string chosen;
+  std::deque<Module1::Answer> answers;
+  std::vector<std::string> dialog_titles;
+  std::vector<Box> boxes;
+  bool ended = false;
+};
+
+}  // namespace test

@@ -1,0 +1,111 @@
+#include "window/convert_command.hpp"
+
+#include <gtest/gtest.h>
+
+#include "tests/support/scripted_platform.hpp"
+#include "tests/support/test_support.hpp"
+
+namespace {
+
+const std::string kJournal =
+    "<FONT COLOR=\"9F0000\">Day 1</FONT><BR>\r\nMet the @guard# at the gate.<P>\r\n";
+const std::string kConverted = "Day 1\t\rMet the guard at the gate.\r\r";
+
+class ConvertCommandTest : public testing::Test {
+ protected:
+  void SetUp() override { std::filesystem::current_path(start.path()); }
+
+  void ExpectCompleted(test::ScriptedPlatform& platform) {
+    EXPECT_EQ(RunConvertCommand(platform), ConvertOutcome::Completed);
+    EXPECT_EQ(platform.dialog_titles, std::vector<std::string>{"Browse to Journal"});
+    ASSERT_EQ(platform.boxes.size(), 1u);
+    EXPECT_EQ(platform.boxes[0].prompt, "File conversion complete");
+    EXPECT_EQ(platform.boxes[0].buttons, Buttons::Ok);
+    EXPECT_EQ(platform.boxes[0].title, "");
+    EXPECT_EQ(platform.boxes[0].icon, Icon::None);
+    EXPECT_TRUE(platform.ended);
+  }
+
+  test::KeepCurrentDirectory keep_directory;
+  test::TempDir start;
+  test::TempDir journals;
+};
+
+TEST_F(ConvertCommandTest, CopiesBesideTheJournalAndConvertsTheCopy) {
+  const std::string journal = journals / "journal.txt";
+  test::WriteFile(journal, kJournal);
+  test::ScriptedPlatform platform(journal);
+
+  ExpectCompleted(platform);
+  EXPECT_EQ(test::ReadFile(journals / "TabDelimJournal.txt"), kConverted);
+  EXPECT_EQ(test::ReadFile(journal), kJournal);
+  EXPECT_TRUE(test::Listing(start.path()).empty());
+}
+
+TEST_F(ConvertCommandTest, ReplacesAnEarlierOutput) {
+  const std::string journal = journals / "journal.txt";
+  test::WriteFile(journal, kJournal);
+  test::WriteFile(journals / "TabDelimJournal.txt", "an older conversion, much longer than this one");
+  test::ScriptedPlatform platform(journal);
+
+  ExpectCompleted(platform);
+  EXPECT_EQ(test::ReadFile(journals / "TabDelimJournal.txt"), kConverted);
+}
+
+TEST_F(ConvertCommandTest, ConvertsTheOutputItselfWhenItIsChosen) {
+  const std::string output = journals / "TabDelimJournal.txt";
+  test::WriteFile(output, kJournal);
+  test::ScriptedPlatform platform(output);
+
+  ExpectCompleted(platform);
+  EXPECT_EQ(test::ReadFile(output), kConverted);
+  EXPECT_EQ(test::Listing(journals.path()), std::vector<std::string>{"TabDelimJournal.txt"});
+}
+
+TEST_F(ConvertCommandTest, AJournalWithNothingToConvertIsCopiedByteForByte) {
+  const std::string journal = journals / "journal.txt";
+  const std::string plain = "no markup at all\r\r\x01\xfe";
+  test::WriteFile(journal, plain);
+  test::ScriptedPlatform platform(journal);
+
+  ExpectCompleted(platform);
+  EXPECT_EQ(test::ReadFile(journals / "TabDelimJournal.txt"), plain);
+}
+
+TEST_F(ConvertCommandTest, ACancelledDialogDoesNothing) {
+  test::WriteFile(start / "TabDelimJournal.txt", kJournal);
+  test::ScriptedPlatform platform("");
+
+  EXPECT_EQ(RunConvertCommand(platform), ConvertOutcome::Cancelled);
+  EXPECT_TRUE(platform.boxes.empty());
+  EXPECT_FALSE(platform.ended);
+  EXPECT_EQ(test::ReadFile(start / "TabDelimJournal.txt"), kJournal);
+}
+
+TEST_F(ConvertCommandTest, AnUnreadableJournalIsReportedAndNothingIsWritten) {
+  const std::string missing = journals / "missing.txt";
+  const std::string folder = journals / "a-folder";
+  std::filesystem::create_directory(folder);
+  const struct {
+    std::string chosen;
+    std::string prompt;
+  } rows[] = {
+      {missing, "Error 2 processing file " + missing + "\r\nNo such file or directory\r\nTry again?"},
+      {folder, "Error 21 processing file " + folder + "\r\nIs a directory\r\nTry again?"},
+  };
+  for (const auto& row : rows) {
+    test::ScriptedPlatform platform(row.chosen);
+
+    EXPECT_EQ(RunConvertCommand(platform), ConvertOutcome::Failed);
+    ASSERT_EQ(platform.boxes.size(), 2u);
+    EXPECT_EQ(platform.boxes[0].prompt, row.prompt);
+    EXPECT_EQ(platform.boxes[0].buttons, Buttons::YesNoCancel);
+    EXPECT_EQ(platform.boxes[0].title, "KelthavenJournalParser");
+    EXPECT_EQ(platform.boxes[1].prompt, kCopyFailedNotice);
+    EXPECT_EQ(platform.boxes[1].icon, Icon::Warning);
+    EXPECT_FALSE(platform.ended);
+    EXPECT_EQ(test::Listing(journals.path()), std::vector<std::string>{"a-folder"});
+  }
+}
+
+}  // namespace

@@ -1,0 +1,48 @@
+#include "window/convert_command.hpp"
+
+#include <unistd.h>
+
+#include <filesystem>
+#include <optional>
+
+#include "conversion/engine.hpp"
+#include "conversion/whole_file.hpp"
+
+namespace {
+
+// The output lands beside the journal: the passes name it by its bare file name.
+std::error_code EnterFolderOf(const std::string& path) {
+  const std::filesystem::path folder = std::filesystem::path(path).parent_path();
+  if (folder.empty() || ::chdir(folder.c_str()) == 0) return {};
+  return {errno, std::system_category()};
+}
+
+bool CopyJournal(const std::string& FileName, const Module1::AskUser& ask) {
+  const std::optional<Module1::FileBuffer> Contents = Module1::ReadWholeFile(FileName, ask);
+  return Contents &&
+         Module1::RunStep(FileName, ask, [&] { return EnterFolderOf(FileName); }) &&
+         Module1::WriteWholeFile(kOutputName, Contents->view(), ask);
+}
+
+}  // namespace
+
+ConvertOutcome RunConvertCommand(Platform& platform) {
+  const std::string FileName = platform.ShowOpen("Browse to Journal");
+  if (FileName.empty()) return ConvertOutcome::Cancelled;
+
+  const Module1::AskUser ask = [&platform](const std::string& prompt, const std::string& title) {
+    return platform.MessageBox(prompt, Buttons::YesNoCancel, title, Icon::None);
+  };
+  const auto fail = [&platform](const char* notice) {
+    platform.MessageBox(notice, Buttons::Ok, Module1::kAppTitle, Icon::Warning);
+    return ConvertOutcome::Failed;
+  };
+
+  if (!CopyJournal(FileName, ask)) return fail(kCopyFailedNotice);
+  Module1::WorkFilePath = kOutputName;
+  if (!Module1::ConvertJournal(ask)) return fail(kPassFailedNotice);
+
+  platform.MessageBox(kCompletedNotice, Buttons::Ok, "", Icon::None);
+  platform.EndProgram();
+  return ConvertOutcome::Completed;
+}

@@ -1,0 +1,39 @@
+#pragma once
+
+#include <QWidget>
+#include <memory>
+
+#include "window/platform.hpp"
+
+class QLabel;
+class QPushButton;
+class QTextEdit;
+
+// The program's only window: what the tool does, the notices, and the one button.
+class Form1 : public QWidget {
+  Q_OBJECT
+
+ public:
+  // Without a platform of its own the window asks the user through Qt's dialogs.
+  explicit Form1(std::unique_ptr<Platform> platform = nullptr);
+  ~Form1() override;
+
+  QLabel* Label1;
+  QPushButton* Command1;
+  QTextEdit* Text1;
+  QLabel* Label2;
+  QLabel* Label3;
+
+ private:
+  void Command1_Click();
+
+  std::unique_ptr<Platform> platform_;
+};
+
+// 1440 twips make an inch; the window's layout is given in twips.
+int TwipsToPixels(int twips, qreal dots_per_inch);
+
+inline constexpr const char* kText1 =
+    "This program creates a copy of your journal entitled \r\n"
+    "\"TabDelimJournal.txt\" in your Kelthaven folder. The \r\n"
+    "resulting file can then be manipulated with Excel or Access.\r\n";

@@ -1,0 +1,41 @@
+#include "window/qt_platform.hpp"
+
+#include <QApplication>
+#include <QFile>
+#include <QFileDialog>
+#include <QMessageBox>
+
+std::string QtPlatform::ShowOpen(const std::string& DialogTitle) {
+  const QString chosen =
+      QFileDialog::getOpenFileName(parent_, QString::fromStdString(DialogTitle));
+  // File names are bytes on Linux; encodeName gives back the very bytes of the chosen name.
+  return QFile::encodeName(chosen).toStdString();
+}
+
+Module1::Answer QtPlatform::MessageBox(const std::string& prompt, Buttons buttons,
+                                       const std::string& title, Icon icon) {
+  QMessageBox box(parent_);
+  box.setWindowTitle(QString::fromStdString(title));
+  // Plain text: a file name must never be taken for markup. Qt breaks lines at LF alone.
+  box.setTextFormat(Qt::PlainText);
+  box.setText(QString::fromLocal8Bit(prompt).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
+  box.setIcon(icon == Icon::Warning ? QMessageBox::Warning : QMessageBox::NoIcon);
+  if (buttons == Buttons::YesNoCancel) {
+    box.setStandardButtons(QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
+    box.setDefaultButton(QMessageBox::Yes);
+  } else {
+    box.setStandardButtons(QMessageBox::Ok);
+  }
+  switch (box.exec()) {
+    case QMessageBox::Yes:
+      return Module1::Answer::Yes;
+    case QMessageBox::No:
+      return Module1::Answer::No;
+    case QMessageBox::Ok:
+      return Module1::Answer::Ok;
+    default:  // Cancel, Escape or the close box
+      return Module1::Answer::Cancel;
+  }
+}
+
+void QtPlatform::EndProgram() { QApplication::quit(); }

@@ -1,0 +1,19 @@
+#pragma once
+
+#include "window/platform.hpp"
+
+class QWidget;
+
+// The convert command's desktop on Qt Widgets; dialogs and boxes are modal over `parent`.
+class QtPlatform : public Platform {
+ public:
+  explicit QtPlatform(QWidget* parent) : parent_(parent) {}
+
+  std::string ShowOpen(const std::string& DialogTitle) override;
+  Module1::Answer MessageBox(const std::string& prompt, Buttons buttons, const std::string& title,
+                             Icon icon) override;
+  void EndProgram() override;
+
+ private:
+  QWidget* parent_;
+};
