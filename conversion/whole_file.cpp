@@ -14,8 +14,9 @@
 namespace Module1 {
 namespace {
 
-// Larger single reads and writes are cut short by the kernel anyway.
+// Larger single reads are cut short by the kernel anyway.
 constexpr std::size_t kMaxTransfer = std::size_t{1} << 30;
+constexpr std::size_t kWriteChunk = std::size_t{8} << 20;
 
 std::error_code LastError() { return {errno, std::system_category()}; }
 
@@ -157,11 +158,14 @@ class PendingFile {
 std::error_code WriteAll(const FileDescriptor& file, std::string_view text, std::size_t& written) {
   while (written < text.size()) {
     const ssize_t put = ::pwrite(file.get(), text.data() + written,
-                                 std::min(text.size() - written, kMaxTransfer), written);
+                                 std::min(text.size() - written, kWriteChunk), written);
     if (put < 0) {
       if (errno == EINTR) continue;
       return LastError();
     }
+    // Starts writing this piece to disk while the next one is copied, so that the flush
+    // that follows has less left to wait for. Only a hint: the flush reports any failure.
+    ::sync_file_range(file.get(), written, put, SYNC_FILE_RANGE_WRITE);
     written += put;
   }
   return {};
@@ -181,6 +185,8 @@ void FlushFolderOf(const std::string& path) {
 }
 
 }  // namespace
+
+FileBuffer FileBuffer::spare_;
 
 FileBuffer::FileBuffer(FileBuffer&& other) noexcept
     : data_(std::exchange(other.data_, nullptr)),
@@ -202,6 +208,12 @@ FileBuffer::~FileBuffer() { Release(); }
 std::error_code FileBuffer::Allocate(std::size_t capacity, FileBuffer& buffer) {
   buffer.Release();
   if (capacity == 0) return {};
+  if (spare_.mapped_ >= capacity) {
+    buffer = std::move(spare_);
+    buffer.size_ = capacity;
+    return {};
+  }
+  spare_.Unmap();
   void* memory =
       ::mmap(nullptr, capacity, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
   if (memory == MAP_FAILED) return LastError();
@@ -214,7 +226,20 @@ std::error_code FileBuffer::Allocate(std::size_t capacity, FileBuffer& buffer) {
 
 void FileBuffer::Shrink(std::size_t size) { size_ = std::min(size, size_); }
 
+void FileBuffer::ReleaseSpare() noexcept { spare_.Unmap(); }
+
 void FileBuffer::Release() noexcept {
+  if (this == &spare_ || mapped_ <= spare_.mapped_) {
+    Unmap();
+    return;
+  }
+  spare_.Unmap();
+  spare_.data_ = std::exchange(data_, nullptr);
+  spare_.mapped_ = std::exchange(mapped_, 0);
+  size_ = 0;
+}
+
+void FileBuffer::Unmap() noexcept {
   if (data_ != nullptr) ::munmap(data_, mapped_);
   data_ = nullptr;
   size_ = mapped_ = 0;

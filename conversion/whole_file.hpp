@@ -30,8 +30,16 @@ class FileBuffer {
   // Keeps the first `size` bytes; the buffer never grows.
   void Shrink(std::size_t size);
 
+  // A released buffer's memory is kept for the next one, since the passes read files of
+  // nearly the same size one after another and fresh pages are slow to touch. This gives
+  // that memory back.
+  static void ReleaseSpare() noexcept;
+
  private:
   void Release() noexcept;
+  void Unmap() noexcept;
+
+  static FileBuffer spare_;
 
   char* data_ = nullptr;
   std::size_t size_ = 0;

@@ -29,6 +29,10 @@ bool CopyJournal(const std::string& FileName, const Module1::AskUser& ask) {
 ConvertOutcome RunConvertCommand(Platform& platform) {
   const std::string FileName = platform.ShowOpen("Browse to Journal");
   if (FileName.empty()) return ConvertOutcome::Cancelled;
+  // The memory the passes hand on to each other is not worth keeping afterwards.
+  const struct ReleaseSpare {
+    ~ReleaseSpare() { Module1::FileBuffer::ReleaseSpare(); }
+  } release_spare;
 
   const Module1::AskUser ask = [&platform](const std::string& prompt, const std::string& title) {
     return platform.MessageBox(prompt, Buttons::YesNoCancel, title, Icon::None);
