@@ -16,9 +16,8 @@ constexpr const char* kLabel2 =
     "Kelthaven is a trademark of the publisher of Kelthaven. The name is used here only to say "
     "which game's journal this program reads.";
 constexpr const char* kLabel3 =
-    "KelthavenJournalParser 1.00 by the KelthavenJournalParser authors. The publisher of "
-    "Kelthaven does not support this program, and its authors are not liable for any harm it "
-    "may do.";
+    "KelthavenJournalParser 1.00 by the KelthavenJournalParser authors. Not supported by the "
+    "publisher of Kelthaven; the authors are not liable for any harm it may do.";
 
 // The heading and the explanation keep the look they were designed in; where that face is
 // missing, the desktop's sans-serif takes its place.
@@ -36,8 +35,8 @@ int TwipsToPixels(int twips, qreal dots_per_inch) { return qRound(twips * dots_p
 Form1::Form1(std::unique_ptr<Platform> platform)
     : QWidget(nullptr, Qt::Window | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
                            Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint),
-      Label1(new QLabel(QStringLiteral("Kelthaven Journal Converter"), this)),
       Command1(new QPushButton(QStringLiteral("Browse to Journal and Create File"), this)),
+      Label1(new QLabel(QStringLiteral("Kelthaven Journal Converter"), this)),
       Text1(new QTextEdit(this)),
       Label2(new QLabel(QString::fromUtf8(kLabel2), this)),
       Label3(new QLabel(QString::fromUtf8(kLabel3), this)),
@@ -80,10 +79,6 @@ Form1::Form1(std::unique_ptr<Platform> platform)
     notice->setWordWrap(true);
   }
 
-  setTabOrder(Command1, Label1);
-  setTabOrder(Label1, Text1);
-  setTabOrder(Text1, Label2);
-  setTabOrder(Label2, Label3);
   Command1->setFocus();
 
   connect(Command1, &QPushButton::clicked, this, &Form1::Command1_Click);

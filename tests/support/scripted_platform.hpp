@@ -1,6 +1,7 @@
 #pragma once
 
 #include <deque>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -23,6 +24,7 @@ class ScriptedPlatform : public Platform {
 
   std::string ShowOpen(const std::string& DialogTitle) override {
     dialog_titles.push_back(DialogTitle);
+    if (on_open) on_open();
     return chosen;
   }
 
@@ -39,6 +41,7 @@ class ScriptedPlatform : public Platform {
   void EndProgram() override { ended = true; }
 
   std::string chosen;
+  std::function<void()> on_open;
   std::deque<Module1::Answer> answers;
   std::vector<std::string> dialog_titles;
   std::vector<Box> boxes;
