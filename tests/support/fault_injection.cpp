@@ -1,0 +1,144 @@
+#include "tests/support/fault_injection.hpp"
+
+#include <dlfcn.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdarg>
+#include <map>
+
+namespace faults {
+namespace {
+
+bool armed = false;
+std::size_t next_call = 0;
+std::size_t failing = kNone;
+int failing_error = 0;
+std::vector<Call> calls;
+std::map<int, std::string> descriptor_paths;
+
+template <typename Function>
+Function Real(const char* name) {
+  static std::map<std::string, void*> found;
+  void*& real = found[name];
+  if (real == nullptr) real = ::dlsym(RTLD_NEXT, name);
+  return reinterpret_cast<Function>(real);
+}
+
+// True when this call is the one to fail; errno is then set.
+bool Fails(const char* name, const std::string& path) {
+  if (!armed) return false;
+  calls.push_back({name, path});
+  if (next_call++ != failing) return false;
+  errno = failing_error;
+  return true;
+}
+
+std::string PathOf(int fd) {
+  const auto found = descriptor_paths.find(fd);
+  return found == descriptor_paths.end() ? "?" : found->second;
+}
+
+}  // namespace
+
+void Arm(std::size_t failing_call, int error) {
+  armed = true;
+  next_call = 0;
+  failing = failing_call;
+  failing_error = error;
+  calls.clear();
+}
+
+std::vector<Call> Disarm() {
+  armed = false;
+  return std::move(calls);
+}
+
+}  // namespace faults
+
+using faults::Fails;
+using faults::PathOf;
+using faults::Real;
+
+extern "C" {
+
+int open(const char* path, int flags, ...) {
+  mode_t mode = 0;
+  if ((flags & O_CREAT) != 0 || (flags & O_TMPFILE) == O_TMPFILE) {
+    va_list arguments;
+    va_start(arguments, flags);
+    mode = va_arg(arguments, mode_t);
+    va_end(arguments);
+  }
+  if (Fails("open", path)) return -1;
+  const int fd = Real<int (*)(const char*, int, ...)>("open")(path, flags, mode);
+  if (fd >= 0) faults::descriptor_paths[fd] = path;
+  return fd;
+}
+
+// The descriptor is gone even when close reports an error, as on Linux.
+int close(int fd) {
+  const bool fails = Fails("close", PathOf(fd));
+  const int result = Real<int (*)(int)>("close")(fd);
+  faults::descriptor_paths.erase(fd);
+  if (fails) {
+    errno = faults::failing_error;
+    return -1;
+  }
+  return result;
+}
+
+int fstat(int fd, struct stat* status) {
+  if (Fails("fstat", PathOf(fd))) return -1;
+  return Real<int (*)(int, struct stat*)>("fstat")(fd, status);
+}
+
+int lstat(const char* path, struct stat* status) {
+  if (Fails("lstat", path)) return -1;
+  return Real<int (*)(const char*, struct stat*)>("lstat")(path, status);
+}
+
+ssize_t pread(int fd, void* buffer, size_t count, off_t offset) {
+  if (Fails("pread", PathOf(fd))) return -1;
+  return Real<ssize_t (*)(int, void*, size_t, off_t)>("pread")(fd, buffer, count, offset);
+}
+
+ssize_t pwrite(int fd, const void* buffer, size_t count, off_t offset) {
+  if (Fails("pwrite", PathOf(fd))) return -1;
+  return Real<ssize_t (*)(int, const void*, size_t, off_t)>("pwrite")(fd, buffer, count, offset);
+}
+
+int fchmod(int fd, mode_t mode) {
+  if (Fails("fchmod", PathOf(fd))) return -1;
+  return Real<int (*)(int, mode_t)>("fchmod")(fd, mode);
+}
+
+int sync_file_range(int fd, off_t offset, off_t count, unsigned int flags) {
+  if (Fails("sync_file_range", PathOf(fd))) return -1;
+  return Real<int (*)(int, off_t, off_t, unsigned int)>("sync_file_range")(fd, offset, count,
+                                                                           flags);
+}
+
+int fsync(int fd) {
+  if (Fails("fsync", PathOf(fd))) return -1;
+  return Real<int (*)(int)>("fsync")(fd);
+}
+
+int rename(const char* from, const char* to) {
+  if (Fails("rename", to)) return -1;
+  return Real<int (*)(const char*, const char*)>("rename")(from, to);
+}
+
+int unlink(const char* path) {
+  if (Fails("unlink", path)) return -1;
+  return Real<int (*)(const char*)>("unlink")(path);
+}
+
+int chdir(const char* path) {
+  if (Fails("chdir", path)) return -1;
+  return Real<int (*)(const char*)>("chdir")(path);
+}
+
+}  // extern "C"

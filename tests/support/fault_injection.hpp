@@ -1,0 +1,24 @@
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+// Stands in for the file-system calls of the code under test (open, fstat, pread, pwrite,
+// close, fsync, rename, ...), which then reach the C library as usual. While armed it records
+// every call and can make one of them fail, once, with a chosen error.
+namespace faults {
+
+struct Call {
+  std::string name;
+  std::string path;  // the path named, or the one the descriptor was opened with
+};
+
+inline constexpr std::size_t kNone = static_cast<std::size_t>(-1);
+
+// Records the calls from now on; the one numbered `failing_call` (from 0) fails with `error`.
+void Arm(std::size_t failing_call = kNone, int error = 0);
+// Stops recording and hands over what was recorded.
+std::vector<Call> Disarm();
+
+}  // namespace faults

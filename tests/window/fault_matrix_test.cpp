@@ -1,0 +1,153 @@
+// A whole conversion, copy and six passes, run once for every file-system call it makes, with
+// that call and only that one failing. Answered No, the journal must be untouched, the output
+// must hold either its old content or the result of the steps that did complete, nothing else
+// may be left in the folder, and success is never reported. Answered Yes, the conversion must
+// end as if nothing had failed.
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cstring>
+#include <iomanip>
+#include <iostream>
+#include <map>
+
+#include "tests/support/fault_injection.hpp"
+#include "tests/support/reference.hpp"
+#include "tests/support/scripted_platform.hpp"
+#include "tests/support/test_support.hpp"
+#include "window/convert_command.hpp"
+
+namespace {
+
+// Every one of the six texts occurs, so every pass rewrites the file.
+const std::string kJournal =
+    "<FONT COLOR=\"9F0000\">Day 1</FONT><BR>\r\nMet the @guard# at the gate.<P>\r\n";
+const std::string kOldOutput = "an earlier conversion\r";
+
+const std::map<std::string, int> kInjected = {
+    {"open", EACCES}, {"fstat", EIO},           {"pread", EIO},  {"close", EIO},
+    {"lstat", EACCES}, {"fchmod", EPERM},       {"pwrite", ENOSPC},
+    {"sync_file_range", EIO},                   {"fsync", EIO},  {"rename", EROFS},
+    {"unlink", EIO},  {"chdir", ENOENT},
+};
+
+struct RunResult {
+  ConvertOutcome outcome;
+  std::vector<faults::Call> calls;
+  std::vector<test::ScriptedPlatform::Box> boxes;
+  std::string journal;
+  std::string output;  // "(none)" when there is no output file
+  std::vector<std::string> listing;
+  int leaked_descriptors;
+};
+
+RunResult Convert(std::size_t failing_call, int error, Module1::Answer answer) {
+  test::KeepCurrentDirectory keep_directory;
+  test::TempDir folder;
+  const std::string journal = folder / "journal.txt";
+  test::WriteFile(journal, kJournal);
+  test::WriteFile(folder / "TabDelimJournal.txt", kOldOutput);
+  test::ScriptedPlatform platform(journal);
+  platform.answers = {answer};
+  const int descriptors = test::OpenDescriptors();
+
+  faults::Arm(failing_call, error);
+  const ConvertOutcome outcome = RunConvertCommand(platform);
+  std::vector<faults::Call> calls = faults::Disarm();
+
+  const std::string output = folder / "TabDelimJournal.txt";
+  return {outcome,
+          std::move(calls),
+          platform.boxes,
+          test::ReadFile(journal),
+          std::filesystem::exists(output) ? test::ReadFile(output) : "(none)",
+          test::Listing(folder.path()),
+          test::OpenDescriptors() - descriptors};
+}
+
+std::string Label(const faults::Call& call) {
+  std::string name = std::filesystem::path(call.path).filename().string();
+  if (name.rfind(".TabDelimJournal.txt.", 0) == 0) name = "(new file)";
+  if (call.path == ".") name = "(folder)";
+  if (call.name == "chdir") name = "(journal's folder)";
+  return call.name + " " + name;
+}
+
+// Which part of the conversion a call belongs to: 0 for the copy, 1 to 6 for the passes,
+// each of which begins by opening the working copy.
+std::vector<int> Phases(const std::vector<faults::Call>& calls) {
+  std::vector<int> phases;
+  int phase = 0;
+  for (const faults::Call& call : calls) {
+    if (call.name == "open" && call.path == "TabDelimJournal.txt") ++phase;
+    phases.push_back(phase);
+  }
+  return phases;
+}
+
+// Calls whose failure is no reason to stop: a hint to start writing early, and flushing the
+// folder after the rename, when the new content is already in place.
+bool MayFailUnnoticed(const faults::Call& call) {
+  return call.name == "sync_file_range" || call.path == ".";
+}
+
+std::string Shown(const std::string& bytes) {
+  std::string shown;
+  for (const char c : bytes) {
+    shown += c == '\t' ? "\\t" : c == '\r' ? "\\r" : c == '\n' ? "\\n" : std::string(1, c);
+  }
+  return shown;
+}
+
+TEST(FaultMatrix, EveryFailingCallKeepsThePromise) {
+  const RunResult clean = Convert(faults::kNone, 0, Module1::Answer::No);
+  ASSERT_EQ(clean.outcome, ConvertOutcome::Completed);
+  const std::string converted = test::ReferenceConversion(kJournal);
+  ASSERT_EQ(clean.output, converted);
+  const std::vector<int> phases = Phases(clean.calls);
+  ASSERT_EQ(phases.back(), 6);
+  const std::vector<std::string> two_files = {"TabDelimJournal.txt", "journal.txt"};
+
+  std::cout << "call | error | answer | journal | TabDelimJournal.txt | folder\n";
+  for (std::size_t k = 0; k < clean.calls.size(); ++k) {
+    const faults::Call& call = clean.calls[k];
+    SCOPED_TRACE("call " + std::to_string(k) + ": " + Label(call));
+    const auto injected = kInjected.find(call.name);
+    ASSERT_NE(injected, kInjected.end()) << "no error chosen for " << call.name;
+    const int error = injected->second;
+
+    const RunResult no = Convert(k, error, Module1::Answer::No);
+    EXPECT_EQ(no.journal, kJournal);
+    EXPECT_EQ(no.listing, two_files);
+    EXPECT_EQ(no.leaked_descriptors, 0);
+    if (MayFailUnnoticed(call)) {
+      EXPECT_EQ(no.outcome, ConvertOutcome::Completed);
+      EXPECT_EQ(no.output, converted);
+    } else {
+      ASSERT_GE(no.boxes.size(), 2u);
+      EXPECT_EQ(no.boxes[0].buttons, Buttons::YesNoCancel);
+      EXPECT_NE(no.boxes[0].prompt.find(std::strerror(error)), std::string::npos)
+          << no.boxes[0].prompt;
+      EXPECT_EQ(no.outcome, ConvertOutcome::Failed);
+      EXPECT_EQ(no.boxes.back().prompt,
+                phases[k] == 0 ? kCopyFailedNotice : kPassFailedNotice);
+      EXPECT_EQ(no.output,
+                phases[k] == 0 ? kOldOutput : test::ReferenceConversion(kJournal, phases[k]));
+    }
+
+    const RunResult yes = Convert(k, error, Module1::Answer::Yes);
+    EXPECT_EQ(yes.outcome, ConvertOutcome::Completed);
+    EXPECT_EQ(yes.output, converted);
+    EXPECT_EQ(yes.journal, kJournal);
+    EXPECT_EQ(yes.listing, two_files);
+    EXPECT_EQ(yes.leaked_descriptors, 0);
+
+    std::cout << Label(call) << " | " << std::strerror(error) << " | No | "
+              << (no.journal == kJournal ? "unchanged" : "CHANGED") << " | \""
+              << Shown(no.output) << "\" | " << no.listing.size() << " files\n";
+  }
+  std::cout << clean.calls.size() << " calls, each failed once; answered Yes, every run "
+            << "ended with the complete conversion\n";
+}
+
+}  // namespace
