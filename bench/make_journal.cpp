@@ -22,19 +22,20 @@ int main(int argc, char* argv[]) {
   const auto chance = [&](int percent) { return static_cast<int>(random() % 100) < percent; };
 
   const std::vector<std::string> words = {
-      "the", "road", "to", "Kelthaven", "was", "long", "and", "we", "met", "a", "merchant",
-      "at", "gate", "who", "sold", "us", "bread", "rain", "fell", "all", "night", "quest",
-      "sword", "tower", "north", "river", "found", "key", "under", "old", "bridge"};
-  const std::vector<std::string> names = {"guard", "Elsbeth", "Captain Roan", "the smith",
-                                          "Brother Anselm", "Mira", "the innkeeper"};
+      "the",   "road",  "to",       "Kelthaven", "was",   "long",  "and",   "we",
+      "met",   "a",     "merchant", "at",        "gate",  "who",   "sold",  "us",
+      "bread", "rain",  "fell",     "all",       "night", "quest", "sword", "tower",
+      "north", "river", "found",    "key",       "under", "old",   "bridge"};
+  const std::vector<std::string> names = {"guard",          "Elsbeth", "Captain Roan", "the smith",
+                                          "Brother Anselm", "Mira",    "the innkeeper"};
   const std::vector<std::string> colours = {"00007F", "007F00", "9F00FF"};
 
   std::string journal;
   journal.reserve(target + 4096);
   for (int day = 1; journal.size() < target; ++day) {
     const bool usual_colour = !chance(10);
-    journal += usual_colour ? R"(<FONT COLOR="9F0000">)"
-                            : R"(<FONT COLOR=")" + pick(colours) + R"(">)";
+    journal +=
+        usual_colour ? R"(<FONT COLOR="9F0000">)" : R"(<FONT COLOR=")" + pick(colours) + R"(">)";
     journal += "Day " + std::to_string(day) + "</FONT><BR>\r\n";
     const int sentences = 1 + static_cast<int>(random() % 4);
     for (int s = 0; s < sentences; ++s) {

@@ -75,15 +75,14 @@ PassResult ReplaceInFile(std::string Path, std::string FindText, std::string Rep
   std::optional<FileBuffer> Contents = ReadWholeFile(Path, ask);
   if (!Contents) return PassResult::Failed;
 
-  const std::size_t first = FindText.empty() ? std::string_view::npos
-                                             : Contents->view().find(FindText);
+  const std::size_t first =
+      FindText.empty() ? std::string_view::npos : Contents->view().find(FindText);
   if (first == std::string_view::npos) return PassResult::NothingToReplace;
 
   if (ReplaceText.size() <= FindText.size()) {
     ReplaceInPlace(*Contents, first, FindText, ReplaceText);
-  } else if (!RunStep(Path, ask, [&] {
-               return ReplaceIntoLarger(*Contents, first, FindText, ReplaceText);
-             })) {
+  } else if (!RunStep(Path, ask,
+                      [&] { return ReplaceIntoLarger(*Contents, first, FindText, ReplaceText); })) {
     return PassResult::Failed;
   }
   return WriteWholeFile(Path, Contents->view(), ask) ? PassResult::Replaced : PassResult::Failed;

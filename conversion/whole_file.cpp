@@ -71,7 +71,7 @@ std::error_code OpenForInput(const std::string& path, FileDescriptor& file) {
 }
 
 std::error_code ReadAll(const FileDescriptor& file, FileBuffer& contents) {
-  struct stat status{};
+  struct stat status {};
   if (::fstat(file.get(), &status) != 0) return LastError();
   if (S_ISDIR(status.st_mode)) return std::make_error_code(std::errc::is_a_directory);
   if (!S_ISREG(status.st_mode)) return NotRegularFileError();
@@ -109,7 +109,7 @@ class PendingFile {
 
   std::error_code Create() {
     Discard();
-    struct stat existing{};
+    struct stat existing {};
     bool keep_mode = false;
     if (::lstat(target_.c_str(), &existing) == 0) {
       keep_mode = S_ISREG(existing.st_mode);
@@ -117,8 +117,8 @@ class PendingFile {
       return LastError();
     }
 
-    const std::string base = FolderOf(target_) + "/." +
-                             std::filesystem::path(target_).filename().string() + ".";
+    const std::string base =
+        FolderOf(target_) + "/." + std::filesystem::path(target_).filename().string() + ".";
     auto seed = static_cast<unsigned long long>(
         std::chrono::steady_clock::now().time_since_epoch().count() ^ (::getpid() << 16));
     for (int attempt = 0;; ++attempt) {

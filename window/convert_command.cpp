@@ -19,8 +19,7 @@ std::error_code EnterFolderOf(const std::string& path) {
 
 bool CopyJournal(const std::string& FileName, const Module1::AskUser& ask) {
   const std::optional<Module1::FileBuffer> Contents = Module1::ReadWholeFile(FileName, ask);
-  return Contents &&
-         Module1::RunStep(FileName, ask, [&] { return EnterFolderOf(FileName); }) &&
+  return Contents && Module1::RunStep(FileName, ask, [&] { return EnterFolderOf(FileName); }) &&
          Module1::WriteWholeFile(kOutputName, Contents->view(), ask);
 }
 

@@ -69,7 +69,8 @@ Form1::Form1(std::unique_ptr<Platform> platform)
   QPalette face = Text1->palette();
   face.setColor(QPalette::Base, face.color(QPalette::Button));
   Text1->setPalette(face);
-  Text1->setPlainText(QString::fromUtf8(kText1).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
+  Text1->setPlainText(
+      QString::fromUtf8(kText1).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
   Text1->selectAll();
   Text1->setAlignment(Qt::AlignHCenter);
   Text1->moveCursor(QTextCursor::Start);
@@ -84,7 +85,8 @@ Form1::Form1(std::unique_ptr<Platform> platform)
   connect(Command1, &QPushButton::clicked, this, &Form1::Command1_Click);
   // A plain window's push button answers Space only; users of such a window expect Enter too.
   for (const int key : {Qt::Key_Return, Qt::Key_Enter}) {
-    new QShortcut(QKeySequence(key), Command1, [this] { Command1->click(); }, Qt::WidgetShortcut);
+    new QShortcut(
+        QKeySequence(key), Command1, [this] { Command1->click(); }, Qt::WidgetShortcut);
   }
 
   move(display->availableGeometry().center() - rect().center());

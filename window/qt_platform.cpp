@@ -6,8 +6,7 @@
 #include <QMessageBox>
 
 std::string QtPlatform::ShowOpen(const std::string& DialogTitle) {
-  const QString chosen =
-      QFileDialog::getOpenFileName(parent_, QString::fromStdString(DialogTitle));
+  const QString chosen = QFileDialog::getOpenFileName(parent_, QString::fromStdString(DialogTitle));
   // File names are bytes on Linux; encodeName gives back the very bytes of the chosen name.
   return QFile::encodeName(chosen).toStdString();
 }

@@ -49,7 +49,7 @@ TEST_F(ConvertJournalTest, MarkupThatStays) {
 // marker's pass; run in another order, these tags would be converted.
 TEST_F(ConvertJournalTest, PassesRunInTheirOrder) {
   EXPECT_EQ(Convert("<FONT COLOR=\"9F0000\"@>a</FONT><BR#>b<P\n>c<@P>"),
-                    "<FONT COLOR=\"9F0000\">a</FONT><BR>b<P>c<P>");
+            "<FONT COLOR=\"9F0000\">a</FONT><BR>b<P>c<P>");
 }
 
 TEST_F(ConvertJournalTest, AJournalWithNothingToConvertIsNeverRewritten) {

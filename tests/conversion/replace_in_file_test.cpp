@@ -180,13 +180,9 @@ TEST(ReplaceInFile, HandlesFilesOfTwoGibibytesAndMore) {
   test::TempDir folder;
   const std::string path = folder / "big.txt";
   const std::uintmax_t size = (std::uintmax_t{2} << 30) + 3;
-  {
-    std::ofstream(path, std::ios::binary) << "#";
-  }
+  { std::ofstream(path, std::ios::binary) << "#"; }
   std::filesystem::resize_file(path, size - 2);
-  {
-    std::ofstream(path, std::ios::binary | std::ios::app) << "@#";
-  }
+  { std::ofstream(path, std::ios::binary | std::ios::app) << "@#"; }
   test::ScriptedAnswers user;
 
   EXPECT_EQ(ReplaceInFile(path, "#", "", user.Ask()), PassResult::Replaced);

@@ -56,7 +56,7 @@ inline std::vector<std::string> Listing(const std::filesystem::path& folder) {
 }
 
 inline struct stat Status(const std::string& path) {
-  struct stat status{};
+  struct stat status {};
   ::lstat(path.c_str(), &status);
   return status;
 }

@@ -45,7 +45,8 @@ TEST_F(ConvertCommandTest, CopiesBesideTheJournalAndConvertsTheCopy) {
 TEST_F(ConvertCommandTest, ReplacesAnEarlierOutput) {
   const std::string journal = journals / "journal.txt";
   test::WriteFile(journal, kJournal);
-  test::WriteFile(journals / "TabDelimJournal.txt", "an older conversion, much longer than this one");
+  test::WriteFile(journals / "TabDelimJournal.txt",
+                  "an older conversion, much longer than this one");
   test::ScriptedPlatform platform(journal);
 
   ExpectCompleted(platform);
@@ -90,7 +91,8 @@ TEST_F(ConvertCommandTest, AnUnreadableJournalIsReportedAndNothingIsWritten) {
     std::string chosen;
     std::string prompt;
   } rows[] = {
-      {missing, "Error 2 processing file " + missing + "\r\nNo such file or directory\r\nTry again?"},
+      {missing,
+       "Error 2 processing file " + missing + "\r\nNo such file or directory\r\nTry again?"},
       {folder, "Error 21 processing file " + folder + "\r\nIs a directory\r\nTry again?"},
   };
   for (const auto& row : rows) {

@@ -25,10 +25,9 @@ const std::string kJournal =
 const std::string kOldOutput = "an earlier conversion\r";
 
 const std::map<std::string, int> kInjected = {
-    {"open", EACCES}, {"fstat", EIO},           {"pread", EIO},  {"close", EIO},
-    {"lstat", EACCES}, {"fchmod", EPERM},       {"pwrite", ENOSPC},
-    {"sync_file_range", EIO},                   {"fsync", EIO},  {"rename", EROFS},
-    {"unlink", EIO},  {"chdir", ENOENT},
+    {"open", EACCES},  {"fstat", EIO},    {"pread", EIO},     {"close", EIO},
+    {"lstat", EACCES}, {"fchmod", EPERM}, {"pwrite", ENOSPC}, {"sync_file_range", EIO},
+    {"fsync", EIO},    {"rename", EROFS}, {"unlink", EIO},    {"chdir", ENOENT},
 };
 
 struct RunResult {
@@ -129,8 +128,7 @@ TEST(FaultMatrix, EveryFailingCallKeepsThePromise) {
       EXPECT_NE(no.boxes[0].prompt.find(std::strerror(error)), std::string::npos)
           << no.boxes[0].prompt;
       EXPECT_EQ(no.outcome, ConvertOutcome::Failed);
-      EXPECT_EQ(no.boxes.back().prompt,
-                phases[k] == 0 ? kCopyFailedNotice : kPassFailedNotice);
+      EXPECT_EQ(no.boxes.back().prompt, phases[k] == 0 ? kCopyFailedNotice : kPassFailedNotice);
       EXPECT_EQ(no.output,
                 phases[k] == 0 ? kOldOutput : test::ReferenceConversion(kJournal, phases[k]));
     }
@@ -143,8 +141,8 @@ TEST(FaultMatrix, EveryFailingCallKeepsThePromise) {
     EXPECT_EQ(yes.leaked_descriptors, 0);
 
     std::cout << Label(call) << " | " << std::strerror(error) << " | No | "
-              << (no.journal == kJournal ? "unchanged" : "CHANGED") << " | \""
-              << Shown(no.output) << "\" | " << no.listing.size() << " files\n";
+              << (no.journal == kJournal ? "unchanged" : "CHANGED") << " | \"" << Shown(no.output)
+              << "\" | " << no.listing.size() << " files\n";
   }
   std::cout << clean.calls.size() << " calls, each failed once; answered Yes, every run "
             << "ended with the complete conversion\n";

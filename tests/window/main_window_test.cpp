@@ -70,8 +70,7 @@ TEST_F(MainWindowTest, ShowsItsTexts) {
   EXPECT_EQ(form->Text1->font().pointSizeF(), 9.75);
   EXPECT_TRUE(form->Text1->isReadOnly());
   EXPECT_EQ(form->Text1->frameShape(), QFrame::NoFrame);
-  EXPECT_EQ(form->Text1->palette().color(QPalette::Base),
-            form->palette().color(QPalette::Button));
+  EXPECT_EQ(form->Text1->palette().color(QPalette::Base), form->palette().color(QPalette::Button));
   EXPECT_TRUE(form->Label2->text().contains("Kelthaven"));
   EXPECT_TRUE(form->Label2->text().contains("trademark"));
   EXPECT_TRUE(form->Label3->text().startsWith("KelthavenJournalParser 1.00"));

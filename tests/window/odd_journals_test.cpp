@@ -62,8 +62,15 @@ TEST_F(OddJournalsTest, AJournalChosenThroughALinkIsConvertedBesideTheLink) {
 TEST_F(OddJournalsTest, OddContentConvertsLikeAnyOther) {
   std::string every_byte;
   for (int c = 0; c < 256; ++c) every_byte += static_cast<char>(c);
-  const std::string rows[] = {"", "#", "x", every_byte, std::string(1000, '\n'), "@#@#\n@@##",
-                              "\0<P>\0"s, "<P><P><P>", "</FONT><BR></FONT><BR>"};
+  const std::string rows[] = {"",
+                              "#",
+                              "x",
+                              every_byte,
+                              std::string(1000, '\n'),
+                              "@#@#\n@@##",
+                              "\0<P>\0"s,
+                              "<P><P><P>",
+                              "</FONT><BR></FONT><BR>"};
   for (const std::string& content : rows) {
     const std::string journal = folder / "journal.txt";
     test::WriteFile(journal, content);
@@ -76,7 +83,8 @@ TEST_F(OddJournalsTest, OddContentConvertsLikeAnyOther) {
 }
 
 TEST_F(OddJournalsTest, OddNamesAreTakenAsTheyAre) {
-  for (const std::string name : {"-journal.txt", "my journal.txt", "caf\xc3\xa9.txt", "\xff\xfe.txt"}) {
+  for (const std::string name :
+       {"-journal.txt", "my journal.txt", "caf\xc3\xa9.txt", "\xff\xfe.txt"}) {
     const std::string subfolder = folder / ("-" + name + " folder");
     std::filesystem::create_directory(subfolder);
     const std::string journal = subfolder + "/" + name;

@@ -62,8 +62,9 @@ TEST(QtPlatform, TheRetryPromptIsAPlainYesNoCancelBoxThatDefaultsToYes) {
           row.respond(box);
         },
         [&] {
-          answer = platform.MessageBox("Error 2 processing file <b>x</b>\r\nNo such file\r\nTry again?",
-                                       Buttons::YesNoCancel, "KelthavenJournalParser", Icon::None);
+          answer =
+              platform.MessageBox("Error 2 processing file <b>x</b>\r\nNo such file\r\nTry again?",
+                                  Buttons::YesNoCancel, "KelthavenJournalParser", Icon::None);
         });
     ASSERT_NE(seen, nullptr);
     EXPECT_EQ(title, "KelthavenJournalParser");
