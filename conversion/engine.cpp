@@ -29,8 +29,8 @@ void ReplaceInPlace(FileBuffer& text, std::size_t first, std::string_view find,
                     std::string_view replace) {
   char* data = text.data();
   const std::string_view original = text.view();
-  std::size_t read = 0;
-  std::size_t write = 0;
+  std::size_t read = first;  // what comes before the first match stays where it is
+  std::size_t write = first;
   for (std::size_t match = first; match != std::string_view::npos;
        match = original.find(find, read)) {
     std::memmove(data + write, data + read, match - read);

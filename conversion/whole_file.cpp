@@ -44,7 +44,6 @@ class FileDescriptor {
   }
 
   int get() const { return fd_; }
-  bool is_open() const { return fd_ >= 0; }
   void Adopt(int fd) {
     if (fd_ >= 0) ::close(fd_);
     fd_ = fd;
@@ -120,7 +119,8 @@ class PendingFile {
     const std::string base =
         FolderOf(target_) + "/." + std::filesystem::path(target_).filename().string() + ".";
     auto seed = static_cast<unsigned long long>(
-        std::chrono::steady_clock::now().time_since_epoch().count() ^ (::getpid() << 16));
+                    std::chrono::steady_clock::now().time_since_epoch().count()) ^
+                (static_cast<unsigned long long>(::getpid()) << 32);
     for (int attempt = 0;; ++attempt) {
       std::string candidate = base + std::to_string(seed++ % 1000000000ULL);
       const int fd = ::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
@@ -178,10 +178,9 @@ std::error_code FlushToDisk(const FileDescriptor& file) {
 // Makes the rename itself durable. The new content is in place whatever happens here, so a
 // folder that cannot be flushed is no reason to report a failure.
 void FlushFolderOf(const std::string& path) {
-  const int fd = ::open(FolderOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return;
-  ::fsync(fd);
-  ::close(fd);
+  FileDescriptor folder;
+  folder.Adopt(::open(FolderOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (folder.get() >= 0) ::fsync(folder.get());
 }
 
 }  // namespace
