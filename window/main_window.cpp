@@ -1,6 +1,5 @@
 #include "window/main_window.hpp"
 
-#include <QGuiApplication>
 #include <QLabel>
 #include <QPushButton>
 #include <QScreen>
@@ -12,6 +11,11 @@
 
 namespace {
 
+// Three lines, each ended by CR LF as the text box was written; Qt breaks lines at LF alone.
+constexpr const char* kText1 =
+    "This program creates a copy of your journal entitled \r\n"
+    "\"TabDelimJournal.txt\" in your Kelthaven folder. The \r\n"
+    "resulting file can then be manipulated with Excel or Access.\r\n";
 constexpr const char* kLabel2 =
     "Kelthaven is a trademark of the publisher of Kelthaven. The name is used here only to say "
     "which game's journal this program reads.";

@@ -34,8 +34,3 @@ class Form1 : public QWidget {
 
 // 1440 twips make an inch; the window's layout is given in twips.
 int TwipsToPixels(int twips, qreal dots_per_inch);
-
-inline constexpr const char* kText1 =
-    "This program creates a copy of your journal entitled \r\n"
-    "\"TabDelimJournal.txt\" in your Kelthaven folder. The \r\n"
-    "resulting file can then be manipulated with Excel or Access.\r\n";
