@@ -140,38 +140,66 @@ TEST(ReplaceInFile, AnAbandonedPassHoldsNoDescriptor) {
   EXPECT_EQ(test::OpenDescriptors(), open_before);
 }
 
-// In a child process, so that the file size limit hits only the write under test.
+// Runs one pass in a child process under the limit that `limit` sets, so that the limit hits
+// only the pass under test; answers No and gives back the prompts, one a line.
+std::string PromptsOfAPassInAChild(const std::function<void()>& limit, const std::string& path,
+                                   const std::string& find, const std::string& replace) {
+  int pipe_ends[2];
+  if (::pipe(pipe_ends) != 0) return "no pipe";
+  const pid_t child = ::fork();
+  if (child == 0) {
+    limit();
+    test::ScriptedAnswers user;
+    const PassResult result = ReplaceInFile(path, find, replace, user.Ask());
+    std::string prompts;
+    for (const std::string& prompt : user.prompts) prompts += prompt + "\n";
+    [[maybe_unused]] auto written = ::write(pipe_ends[1], prompts.data(), prompts.size());
+    ::_exit(result == PassResult::Failed ? 0 : 1);
+  }
+  ::close(pipe_ends[1]);
+  std::string prompts;
+  char chunk[512];
+  for (ssize_t got; (got = ::read(pipe_ends[0], chunk, sizeof chunk)) > 0;)
+    prompts.append(chunk, got);
+  ::close(pipe_ends[0]);
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? prompts : "the pass did not fail";
+}
+
 TEST(ReplaceInFile, AFailedWriteLeavesTheOldFileWholeAndNoTemporary) {
   test::TempDir folder;
   const std::string path = folder / "file.txt";
   const std::string original(64 * 1024, 'x');
   test::WriteFile(path, original);
-  int pipe_ends[2];
-  ASSERT_EQ(::pipe(pipe_ends), 0);
 
-  const pid_t child = ::fork();
-  if (child == 0) {
+  const auto limit_file_size = [] {
     ::signal(SIGXFSZ, SIG_IGN);
     const rlimit limit{100 * 1024, 100 * 1024};
     ::setrlimit(RLIMIT_FSIZE, &limit);
-    test::ScriptedAnswers user;
-    const PassResult result = ReplaceInFile(path, "x", "xx", user.Ask());
-    const std::string prompt = user.prompts.empty() ? "" : user.prompts.front();
-    [[maybe_unused]] auto written = ::write(pipe_ends[1], prompt.data(), prompt.size());
-    ::_exit(result == PassResult::Failed && user.prompts.size() == 1 ? 0 : 1);
-  }
-  ::close(pipe_ends[1]);
-  char prompt[512] = {};
-  [[maybe_unused]] auto got = ::read(pipe_ends[0], prompt, sizeof prompt - 1);
-  ::close(pipe_ends[0]);
-  int status = 0;
-  ::waitpid(child, &status, 0);
+  };
 
-  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-  EXPECT_EQ(std::string(prompt),
-            "Error 27 processing file " + path + "\r\nFile too large\r\nTry again?");
+  EXPECT_EQ(PromptsOfAPassInAChild(limit_file_size, path, "x", "xx"),
+            "Error 27 processing file " + path + "\r\nFile too large\r\nTry again?\n");
   EXPECT_EQ(test::ReadFile(path), original);
   EXPECT_EQ(test::Listing(folder.path()), std::vector<std::string>{"file.txt"});
+}
+
+// With the table of open files full, not even the file to read can be opened.
+TEST(ReplaceInFile, AFullTableOfOpenFilesIsReported) {
+  test::TempDir folder;
+  const std::string path = folder / "file.txt";
+  test::WriteFile(path, "a#b");
+  const auto fill_the_table = [] {
+    const int lowest_free = ::dup(0);
+    ::close(lowest_free);
+    const rlimit limit{static_cast<rlim_t>(lowest_free), static_cast<rlim_t>(lowest_free)};
+    ::setrlimit(RLIMIT_NOFILE, &limit);
+  };
+
+  EXPECT_EQ(PromptsOfAPassInAChild(fill_the_table, path, "#", ""),
+            "Error 24 processing file " + path + "\r\nToo many open files\r\nTry again?\n");
+  EXPECT_EQ(test::ReadFile(path), "a#b");
 }
 
 // Sizes past 2 GiB must not wrap: a sparse file keeps the test cheap on disk until it is
