@@ -6,6 +6,10 @@
 
 namespace test {
 
+// A small journal in which each of the six texts occurs, so that every pass rewrites it.
+inline const std::string kSampleJournal =
+    "<FONT COLOR=\"9F0000\">Day 1</FONT><BR>\r\nMet the @guard# at the gate.<P>\r\n";
+
 // The replacement written as plainly as it can be, to check the engine against.
 inline std::string ReferenceReplace(const std::string& text, const std::string& find,
                                     const std::string& replace) {

@@ -2,13 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/reference.hpp"
 #include "tests/support/scripted_platform.hpp"
 #include "tests/support/test_support.hpp"
 
 namespace {
 
-const std::string kJournal =
-    "<FONT COLOR=\"9F0000\">Day 1</FONT><BR>\r\nMet the @guard# at the gate.<P>\r\n";
+const std::string& kJournal = test::kSampleJournal;
 const std::string kConverted = "Day 1\t\rMet the guard at the gate.\r\r";
 
 class ConvertCommandTest : public testing::Test {

@@ -19,9 +19,7 @@
 
 namespace {
 
-// Every one of the six texts occurs, so every pass rewrites the file.
-const std::string kJournal =
-    "<FONT COLOR=\"9F0000\">Day 1</FONT><BR>\r\nMet the @guard# at the gate.<P>\r\n";
+const std::string& kJournal = test::kSampleJournal;
 const std::string kOldOutput = "an earlier conversion\r";
 
 const std::map<std::string, int> kInjected = {

@@ -12,8 +12,7 @@ namespace {
 
 using namespace std::string_literals;
 
-const std::string kJournal =
-    "<FONT COLOR=\"9F0000\">Day 1</FONT><BR>\r\nMet the @guard# at the gate.<P>\r\n";
+const std::string& kJournal = test::kSampleJournal;
 
 class OddJournalsTest : public testing::Test {
  protected:
