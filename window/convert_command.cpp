@@ -1,25 +1,18 @@
 #include "window/convert_command.hpp"
 
-#include <unistd.h>
-
-#include <filesystem>
 #include <optional>
 
 #include "conversion/engine.hpp"
+#include "conversion/os_file.hpp"
 #include "conversion/whole_file.hpp"
 
 namespace {
 
 // The output lands beside the journal: the passes name it by its bare file name.
-std::error_code EnterFolderOf(const std::string& path) {
-  const std::filesystem::path folder = std::filesystem::path(path).parent_path();
-  if (folder.empty() || ::chdir(folder.c_str()) == 0) return {};
-  return {errno, std::system_category()};
-}
-
 bool CopyJournal(const std::string& FileName, const Module1::AskUser& ask) {
   const std::optional<Module1::FileBuffer> Contents = Module1::ReadWholeFile(FileName, ask);
-  return Contents && Module1::RunStep(FileName, ask, [&] { return EnterFolderOf(FileName); }) &&
+  return Contents &&
+         Module1::RunStep(FileName, ask, [&] { return Module1::os::EnterFolderOf(FileName); }) &&
          Module1::WriteWholeFile(kOutputName, Contents->view(), ask);
 }
 
