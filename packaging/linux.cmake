@@ -1,0 +1,39 @@
+# The Debian package: `cpack -G DEB` in the build folder makes
+# kelthaven-journal-parser_1.00_<architecture>.deb of what `cmake --install` installs, under /usr.
+set(CPACK_GENERATOR DEB)
+set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+set(CPACK_STRIP_FILES ON)
+set(CPACK_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
+    OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
+
+set(CPACK_DEBIAN_PACKAGE_NAME kelthaven-journal-parser)
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+# The version as the program writes it: 1.00.
+string(REGEX REPLACE "^([0-9])$" "0\\1" kjp_minor "${PROJECT_VERSION_MINOR}")
+set(CPACK_DEBIAN_PACKAGE_VERSION "${PROJECT_VERSION_MAJOR}.${kjp_minor}")
+set(CPACK_DEBIAN_PACKAGE_SECTION utils)
+set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
+set(CPACK_DEBIAN_PACKAGE_MAINTAINER
+    "KelthavenJournalParser authors <authors@kelthavenjournalparser.invalid>")
+# Below the summary line, which is CPACK_PACKAGE_DESCRIPTION_SUMMARY.
+set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
+    "Kelthaven keeps the player's journal in the game's folder as HTML-like text.
+This program copies the journal to TabDelimJournal.txt beside it and turns the
+copy into tab-delimited text that a spreadsheet or database opens directly.
+The journal itself is only read.")
+# The libraries the binary links, as dpkg-shlibdeps finds them: Qt's run-time packages.
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+
+# A package's documentation folder holds its copyright and, for a package of its own making,
+# its changelog; the changelog and the manual page are compressed as Debian keeps them.
+foreach(file changelog kelthaven-journal-parser.1)
+  add_custom_command(
+    OUTPUT ${file}.gz
+    COMMAND gzip -9 -n -c ${CMAKE_CURRENT_SOURCE_DIR}/packaging/${file} > ${file}.gz
+    DEPENDS packaging/${file})
+endforeach()
+add_custom_target(kjp_compressed_docs ALL DEPENDS changelog.gz kelthaven-journal-parser.1.gz)
+set(kjp_docdir ${CMAKE_INSTALL_DATADIR}/doc/${CPACK_DEBIAN_PACKAGE_NAME})
+install(FILES packaging/copyright ${CMAKE_CURRENT_BINARY_DIR}/changelog.gz DESTINATION ${kjp_docdir})
+install(FILES ${CMAKE_CURRENT_BINARY_DIR}/kelthaven-journal-parser.1.gz
+        DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
