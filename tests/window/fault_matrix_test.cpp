@@ -150,8 +150,10 @@ TEST(FaultMatrix, EveryFailingCallKeepsThePromise) {
               << (yes.outcome == ConvertOutcome::Completed ? ", complete" : ", not complete")
               << "\n";
   }
-  std::cout << clean.calls.size() << " calls, each failed once; answered Yes, every run "
-            << "ended with the complete conversion\n";
+  if (!HasFailure()) {
+    std::cout << clean.calls.size() << " calls, each failed once; answered Yes, every run "
+              << "ended with the complete conversion\n";
+  }
 }
 
 }  // namespace
