@@ -19,18 +19,6 @@ namespace {
 constexpr std::size_t kMaxTransfer = std::size_t{1} << 30;
 constexpr std::size_t kWriteChunk = std::size_t{8} << 20;
 
-class FileErrorCategory : public std::error_category {
- public:
-  const char* name() const noexcept override { return "file"; }
-  std::string message(int) const override { return "Not a regular file"; }
-};
-
-// Pipes, devices and sockets are refused: reading them could block or never end.
-std::error_code NotRegularFileError() {
-  static const FileErrorCategory category;
-  return {1000, category};
-}
-
 int Descriptor(const File& file) { return static_cast<int>(file.handle()); }
 
 std::string FolderOf(const std::string& path) {
@@ -61,7 +49,9 @@ std::error_code ReadAll(const File& file, FileBuffer& contents) {
   struct stat status {};
   if (::fstat(Descriptor(file), &status) != 0) return LastError();
   if (S_ISDIR(status.st_mode)) return std::make_error_code(std::errc::is_a_directory);
-  if (!S_ISREG(status.st_mode)) return NotRegularFileError();
+  // Pipes, devices and sockets are refused: reading them could block or never end. EINVAL is
+  // what Linux itself answers when a file copy (copy_file_range) meets one of them.
+  if (!S_ISREG(status.st_mode)) return std::make_error_code(std::errc::invalid_argument);
 
   if (const std::error_code error = FileBuffer::Allocate(status.st_size, contents)) return error;
   std::size_t done = 0;

@@ -112,11 +112,17 @@ std::optional<FileBuffer> ReadWholeFile(const std::string& path, const AskUser& 
 
 bool WriteWholeFile(const std::string& path, std::string_view text, const AskUser& ask) {
   PendingFile pending(path);
-  std::size_t written = 0;
-  if (!RunStep(path, ask, [&] { return pending.Create(); }) ||
-      !RunStep(path, ask, [&] { return os::WriteAll(pending.file(), text, written); }) ||
-      !RunStep(path, ask, [&] { return os::FlushToDisk(pending.file()); }) ||
-      !RunStep(path, ask, [&] { return pending.file().Close(); }) ||
+  // Try again writes a fresh file from the start: after a failed flush Linux has marked the
+  // unwritten pages clean, so a second flush reports success for data that never reached the
+  // disk. A failed write or close may have lost data the same way.
+  const auto write_new_file = [&]() -> std::error_code {
+    std::size_t written = 0;
+    if (std::error_code error = pending.Create()) return error;
+    if (std::error_code error = os::WriteAll(pending.file(), text, written)) return error;
+    if (std::error_code error = os::FlushToDisk(pending.file())) return error;
+    return pending.file().Close();
+  };
+  if (!RunStep(path, ask, write_new_file) ||
       !RunStep(path, ask, [&] { return pending.Replace(); })) {
     return false;
   }

@@ -52,8 +52,9 @@ std::optional<FileBuffer> ReadWholeFile(const std::string& path, const AskUser& 
 
 // Replaces the file with `text`, so that it holds either its old bytes or all of the new ones:
 // the text goes to a new file beside it, is flushed to disk and then renamed over `path`.
-// A link at `path` is replaced, never followed. Retried step by step like ReadWholeFile;
-// false once the user gives up, with `path` untouched and the new file removed.
+// A link at `path` is replaced, never followed. Retried like ReadWholeFile in two steps, the
+// new file written whole (created, written, flushed, closed) and the rename; false once the
+// user gives up, with `path` untouched and the new file removed.
 bool WriteWholeFile(const std::string& path, std::string_view text, const AskUser& ask);
 
 }  // namespace Module1

@@ -1,10 +1,10 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/resource.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include "conversion/engine.hpp"
+#include "tests/support/child_process_posix.hpp"
 #include "tests/support/test_support.hpp"
 
 using Module1::Answer;
@@ -144,27 +144,16 @@ TEST(ReplaceInFile, AnAbandonedPassHoldsNoDescriptor) {
 // only the pass under test; answers No and gives back the prompts, one a line.
 std::string PromptsOfAPassInAChild(const std::function<void()>& limit, const std::string& path,
                                    const std::string& find, const std::string& replace) {
-  int pipe_ends[2];
-  if (::pipe(pipe_ends) != 0) return "no pipe";
-  const pid_t child = ::fork();
-  if (child == 0) {
+  return test::InAChild([&] {
     limit();
     test::ScriptedAnswers user;
-    const PassResult result = ReplaceInFile(path, find, replace, user.Ask());
+    if (ReplaceInFile(path, find, replace, user.Ask()) != PassResult::Failed) {
+      return std::string("the pass did not fail");
+    }
     std::string prompts;
     for (const std::string& prompt : user.prompts) prompts += prompt + "\n";
-    [[maybe_unused]] auto written = ::write(pipe_ends[1], prompts.data(), prompts.size());
-    ::_exit(result == PassResult::Failed ? 0 : 1);
-  }
-  ::close(pipe_ends[1]);
-  std::string prompts;
-  char chunk[512];
-  for (ssize_t got; (got = ::read(pipe_ends[0], chunk, sizeof chunk)) > 0;)
-    prompts.append(chunk, got);
-  ::close(pipe_ends[0]);
-  int status = 0;
-  ::waitpid(child, &status, 0);
-  return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? prompts : "the pass did not fail";
+    return prompts;
+  });
 }
 
 TEST(ReplaceInFile, AFailedWriteLeavesTheOldFileWholeAndNoTemporary) {

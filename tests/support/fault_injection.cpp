@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdarg>
 #include <map>
@@ -18,6 +19,8 @@ std::size_t failing = kNone;
 int failing_error = 0;
 std::vector<Call> calls;
 std::map<int, std::string> descriptor_paths;
+// How far each descriptor has written, for the loss a failed flush brings.
+std::map<int, off_t> written_ends;
 
 template <typename Function>
 Function Real(const char* name) {
@@ -34,6 +37,23 @@ bool Fails(const char* name, const std::string& path) {
   if (next_call++ != failing) return false;
   errno = failing_error;
   return true;
+}
+
+// As Linux does when it fails to write back a file's pages: what the descriptor wrote is gone
+// (zeros where it was), and the pages count as clean, so the next flush succeeds.
+void LoseWhatWasWritten(int fd) {
+  const auto found = written_ends.find(fd);
+  if (found == written_ends.end()) return;
+  const off_t end = found->second;
+  written_ends.erase(found);
+  static const char zeros[64 * 1024] = {};
+  const auto real_pwrite = Real<ssize_t (*)(int, const void*, size_t, off_t)>("pwrite");
+  for (off_t at = 0; at < end;) {
+    const ssize_t put =
+        real_pwrite(fd, zeros, std::min<off_t>(end - at, static_cast<off_t>(sizeof zeros)), at);
+    if (put <= 0) break;
+    at += put;
+  }
 }
 
 std::string PathOf(int fd) {
@@ -74,15 +94,21 @@ int open(const char* path, int flags, ...) {
   }
   if (Fails("open", path)) return -1;
   const int fd = Real<int (*)(const char*, int, ...)>("open")(path, flags, mode);
-  if (fd >= 0) faults::descriptor_paths[fd] = path;
+  if (fd >= 0) {
+    faults::descriptor_paths[fd] = path;
+    faults::written_ends.erase(fd);
+  }
   return fd;
 }
 
-// The descriptor is gone even when close reports an error, as on Linux.
+// The descriptor is gone even when close reports an error, as on Linux; a failing close of a
+// written file reports a failed write-back.
 int close(int fd) {
   const bool fails = Fails("close", PathOf(fd));
+  if (fails) faults::LoseWhatWasWritten(fd);
   const int result = Real<int (*)(int)>("close")(fd);
   faults::descriptor_paths.erase(fd);
+  faults::written_ends.erase(fd);
   if (fails) {
     errno = faults::failing_error;
     return -1;
@@ -107,7 +133,13 @@ ssize_t pread(int fd, void* buffer, size_t count, off_t offset) {
 
 ssize_t pwrite(int fd, const void* buffer, size_t count, off_t offset) {
   if (Fails("pwrite", PathOf(fd))) return -1;
-  return Real<ssize_t (*)(int, const void*, size_t, off_t)>("pwrite")(fd, buffer, count, offset);
+  const ssize_t put =
+      Real<ssize_t (*)(int, const void*, size_t, off_t)>("pwrite")(fd, buffer, count, offset);
+  if (put > 0) {
+    off_t& end = faults::written_ends[fd];
+    end = std::max(end, offset + static_cast<off_t>(put));
+  }
+  return put;
 }
 
 int fchmod(int fd, mode_t mode) {
@@ -122,7 +154,11 @@ int sync_file_range(int fd, off_t offset, off_t count, unsigned int flags) {
 }
 
 int fsync(int fd) {
-  if (Fails("fsync", PathOf(fd))) return -1;
+  if (Fails("fsync", PathOf(fd))) {
+    faults::LoseWhatWasWritten(fd);
+    errno = faults::failing_error;
+    return -1;
+  }
   return Real<int (*)(int)>("fsync")(fd);
 }
 

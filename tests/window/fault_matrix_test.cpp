@@ -2,7 +2,7 @@
 // that call and only that one failing. Answered No, the journal must be untouched, the output
 // must hold either its old content or the result of the steps that did complete, nothing else
 // may be left in the folder, and success is never reported. Answered Yes, the conversion must
-// end as if nothing had failed.
+// end as if nothing had failed, even where a failed flush or close lost the data written.
 #include <gtest/gtest.h>
 
 #include <cerrno>
@@ -91,7 +91,11 @@ bool MayFailUnnoticed(const faults::Call& call) {
 std::string Shown(const std::string& bytes) {
   std::string shown;
   for (const char c : bytes) {
-    shown += c == '\t' ? "\\t" : c == '\r' ? "\\r" : c == '\n' ? "\\n" : std::string(1, c);
+    shown += c == '\t'   ? "\\t"
+             : c == '\r' ? "\\r"
+             : c == '\n' ? "\\n"
+             : c == '\0' ? "\\0"
+                         : std::string(1, c);
   }
   return shown;
 }
@@ -105,7 +109,8 @@ TEST(FaultMatrix, EveryFailingCallKeepsThePromise) {
   ASSERT_EQ(phases.back(), 6);
   const std::vector<std::string> two_files = {"TabDelimJournal.txt", "journal.txt"};
 
-  std::cout << "call | error | answer | journal | TabDelimJournal.txt | folder\n";
+  std::cout << "call | error | answer | journal | TabDelimJournal.txt | folder | answer | "
+               "TabDelimJournal.txt\n";
   for (std::size_t k = 0; k < clean.calls.size(); ++k) {
     const faults::Call& call = clean.calls[k];
     SCOPED_TRACE("call " + std::to_string(k) + ": " + Label(call));
@@ -140,10 +145,15 @@ TEST(FaultMatrix, EveryFailingCallKeepsThePromise) {
 
     std::cout << Label(call) << " | " << std::strerror(error) << " | No | "
               << (no.journal == kJournal ? "unchanged" : "CHANGED") << " | \"" << Shown(no.output)
-              << "\" | " << no.listing.size() << " files\n";
+              << "\" | " << no.listing.size() << " files | Yes | "
+              << (yes.output == converted ? "converted" : "\"" + Shown(yes.output) + "\"")
+              << (yes.outcome == ConvertOutcome::Completed ? ", complete" : ", not complete")
+              << "\n";
   }
-  std::cout << clean.calls.size() << " calls, each failed once; answered Yes, every run "
-            << "ended with the complete conversion\n";
+  if (!HasFailure()) {
+    std::cout << clean.calls.size() << " calls, each failed once; answered Yes, every run "
+              << "ended with the complete conversion\n";
+  }
 }
 
 }  // namespace

@@ -101,22 +101,21 @@ TEST_F(OddJournalsTest, FoldersPipesAndDevicesAreRefusedWithoutWaiting) {
   ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
   const struct {
     std::string journal;
-    std::string cause;
+    std::string number;
+    std::string description;
   } rows[] = {
-      {folder.path().string(), "\r\nIs a directory\r\n"},
-      {pipe, "\r\nNot a regular file\r\n"},
-      {"/dev/zero", "\r\nNot a regular file\r\n"},
-      {"/dev/null", "\r\nNot a regular file\r\n"},
+      {folder.path().string(), "21", "Is a directory"},
+      {pipe, "22", "Invalid argument"},
+      {"/dev/zero", "22", "Invalid argument"},
+      {"/dev/null", "22", "Invalid argument"},
   };
   for (const auto& row : rows) {
     test::ScriptedPlatform platform(row.journal);
 
     EXPECT_EQ(RunConvertCommand(platform), ConvertOutcome::Failed);
     ASSERT_EQ(platform.boxes.size(), 2u);
-    EXPECT_EQ(platform.boxes[0].prompt.rfind("Error ", 0), 0u);
-    EXPECT_NE(platform.boxes[0].prompt.find(" processing file " + row.journal + row.cause),
-              std::string::npos)
-        << platform.boxes[0].prompt;
+    EXPECT_EQ(platform.boxes[0].prompt, "Error " + row.number + " processing file " + row.journal +
+                                            "\r\n" + row.description + "\r\nTry again?");
     EXPECT_EQ(platform.boxes[1].prompt, kCopyFailedNotice);
   }
   EXPECT_EQ(test::Listing(folder.path()), std::vector<std::string>{"a-pipe"});
