@@ -19,6 +19,20 @@ namespace {
 constexpr std::size_t kMaxTransfer = std::size_t{1} << 30;
 constexpr std::size_t kWriteChunk = std::size_t{8} << 20;
 
+class NotRegularFileCategory : public std::error_category {
+ public:
+  const char* name() const noexcept override { return "file"; }
+  std::string message(int) const override { return "Not a regular file"; }
+};
+
+// Pipes, devices and sockets are refused: reading them could block or never end. The number
+// is EINVAL, what Linux itself answers when a file copy meets one; its own text for that
+// ("Invalid argument") would not tell the user the cause.
+std::error_code NotRegularFileError() {
+  static const NotRegularFileCategory category;
+  return {EINVAL, category};
+}
+
 int Descriptor(const File& file) { return static_cast<int>(file.handle()); }
 
 std::string FolderOf(const std::string& path) {
@@ -49,9 +63,7 @@ std::error_code ReadAll(const File& file, FileBuffer& contents) {
   struct stat status {};
   if (::fstat(Descriptor(file), &status) != 0) return LastError();
   if (S_ISDIR(status.st_mode)) return std::make_error_code(std::errc::is_a_directory);
-  // Pipes, devices and sockets are refused: reading them could block or never end. EINVAL is
-  // what Linux itself answers when a file copy (copy_file_range) meets one of them.
-  if (!S_ISREG(status.st_mode)) return std::make_error_code(std::errc::invalid_argument);
+  if (!S_ISREG(status.st_mode)) return NotRegularFileError();
 
   if (const std::error_code error = FileBuffer::Allocate(status.st_size, contents)) return error;
   std::size_t done = 0;
