@@ -1,0 +1,238 @@
+#include <windows.h>
+// windows.h names ReplaceFileW so; ours is the one declared in os_file.hpp.
+#undef ReplaceFile
+
+#include <algorithm>
+#include <chrono>
+#include <memory>
+#include <utility>
+
+#include "conversion/os_file.hpp"
+#include "conversion/whole_file.hpp"
+
+namespace Module1::os {
+namespace {
+
+// ReadFile and WriteFile take a 32-bit length; pieces of this size keep well inside it.
+constexpr std::size_t kMaxTransfer = std::size_t{1} << 30;
+constexpr std::size_t kWriteChunk = std::size_t{8} << 20;
+
+std::string Narrow(const wchar_t* text, int length) {
+  const int size = ::WideCharToMultiByte(CP_UTF8, 0, text, length, nullptr, 0, nullptr, nullptr);
+  std::string narrow(static_cast<std::size_t>(std::max(size, 0)), '\0');
+  if (size > 0) {
+    ::WideCharToMultiByte(CP_UTF8, 0, text, length, narrow.data(), size, nullptr, nullptr);
+  }
+  return narrow;
+}
+
+// The system's own description of an error, as UTF-8 on one line. libstdc++'s
+// system_category() would give it in the ANSI code page instead.
+class WindowsErrorCategory : public std::error_category {
+ public:
+  const char* name() const noexcept override { return "windows"; }
+
+  std::string message(int value) const override {
+    wchar_t* buffer = nullptr;
+    const DWORD length = ::FormatMessageW(
+        FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+        nullptr, static_cast<DWORD>(value), 0, reinterpret_cast<wchar_t*>(&buffer), 0, nullptr);
+    const std::unique_ptr<wchar_t, decltype(&::LocalFree)> owner(buffer, &::LocalFree);
+    if (length == 0) return "Unknown error " + std::to_string(static_cast<DWORD>(value));
+
+    std::string text = Narrow(buffer, static_cast<int>(length));
+    // The texts end in CR LF, and a few run over several lines.
+    std::replace_if(
+        text.begin(), text.end(), [](char c) { return c == '\r' || c == '\n'; }, ' ');
+    text.erase(text.find_last_not_of(' ') + 1);
+    return text;
+  }
+};
+
+const std::error_category& WindowsCategory() {
+  static const WindowsErrorCategory category;
+  return category;
+}
+
+class FileErrorCategory : public std::error_category {
+ public:
+  const char* name() const noexcept override { return "file"; }
+  std::string message(int) const override { return "Not a regular file"; }
+};
+
+// Pipes, consoles and devices are refused: reading them could block or never end.
+std::error_code NotRegularFileError() {
+  static const FileErrorCategory category;
+  return {1000, category};
+}
+
+std::error_code Widen(const std::string& text, std::wstring& wide) {
+  wide.clear();
+  if (text.empty()) return {};
+  const int length = static_cast<int>(text.size());
+  const int size =
+      ::MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, text.data(), length, nullptr, 0);
+  if (size == 0) return LastError();
+  wide.resize(static_cast<std::size_t>(size));
+  if (::MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, text.data(), length, wide.data(),
+                            size) == 0) {
+    return LastError();
+  }
+  return {};
+}
+
+HANDLE Handle(const File& file) { return reinterpret_cast<HANDLE>(file.handle()); }
+
+// Where the folder part of a path ends; npos for a bare name. Both separators count, and a
+// drive's colon ("C:name").
+std::size_t FolderEnd(const std::string& path) { return path.find_last_of("\\/:"); }
+
+// The offset of a positioned read or write, which a retried step restarts from.
+OVERLAPPED At(std::uint64_t offset) {
+  OVERLAPPED position{};
+  position.Offset = static_cast<DWORD>(offset);
+  position.OffsetHigh = static_cast<DWORD>(offset >> 32);
+  return position;
+}
+
+}  // namespace
+
+std::error_code LastError() { return {static_cast<int>(::GetLastError()), WindowsCategory()}; }
+
+// The handle is released even when CloseHandle reports an error.
+std::error_code File::Close() {
+  if (!is_open()) return {};
+  HANDLE handle = reinterpret_cast<HANDLE>(std::exchange(handle_, kClosed));
+  return ::CloseHandle(handle) ? std::error_code{} : LastError();
+}
+
+std::error_code OpenForInput(const std::string& path, File& file) {
+  std::wstring wide;
+  if (const std::error_code error = Widen(path, wide)) return error;
+  // Shared for reading, writing and deleting, so that a game that holds the journal open does
+  // not stop us, and so that we never stop the game. A folder is refused here by the system.
+  HANDLE handle = ::CreateFileW(wide.c_str(), GENERIC_READ,
+                                FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) return LastError();
+  file.Adopt(reinterpret_cast<std::intptr_t>(handle));
+  return {};
+}
+
+std::error_code ReadAll(const File& file, FileBuffer& contents) {
+  const DWORD type = ::GetFileType(Handle(file));
+  if (type == FILE_TYPE_UNKNOWN && ::GetLastError() != NO_ERROR) return LastError();
+  if (type != FILE_TYPE_DISK) return NotRegularFileError();
+  LARGE_INTEGER size{};
+  if (!::GetFileSizeEx(Handle(file), &size)) return LastError();
+
+  const auto length = static_cast<std::uint64_t>(size.QuadPart);
+  if (length > SIZE_MAX) return {ERROR_NOT_ENOUGH_MEMORY, WindowsCategory()};
+  if (const std::error_code error =
+          FileBuffer::Allocate(static_cast<std::size_t>(length), contents))
+    return error;
+  std::size_t done = 0;
+  while (done < contents.size()) {
+    OVERLAPPED position = At(done);
+    DWORD got = 0;
+    const auto want = static_cast<DWORD>(std::min(contents.size() - done, kMaxTransfer));
+    if (!::ReadFile(Handle(file), contents.data() + done, want, &got, &position)) {
+      if (::GetLastError() == ERROR_HANDLE_EOF) break;
+      return LastError();
+    }
+    if (got == 0) break;  // the file shrank since its length was asked
+    done += got;
+  }
+  contents.Shrink(done);
+  return {};
+}
+
+std::error_code CreateBeside(const std::string& target, File& file, std::string& created) {
+  // The new file gets the folder's inherited permissions, as any new file there would; Windows
+  // has no mode bits to carry over from the target.
+  const std::size_t end = FolderEnd(target);
+  const std::string folder = end == std::string::npos ? "" : target.substr(0, end + 1);
+  const std::string name = end == std::string::npos ? target : target.substr(end + 1);
+  const std::string base = folder + "." + name + ".";
+  auto seed =
+      static_cast<unsigned long long>(std::chrono::steady_clock::now().time_since_epoch().count()) ^
+      (static_cast<unsigned long long>(::GetCurrentProcessId()) << 32);
+  for (int attempt = 0;; ++attempt) {
+    std::string candidate = base + std::to_string(seed++ % 1000000000ULL);
+    std::wstring wide;
+    if (const std::error_code error = Widen(candidate, wide)) return error;
+    HANDLE handle = ::CreateFileW(wide.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                                  FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (handle != INVALID_HANDLE_VALUE) {
+      file.Adopt(reinterpret_cast<std::intptr_t>(handle));
+      created = std::move(candidate);
+      return {};
+    }
+    const DWORD error = ::GetLastError();
+    if ((error != ERROR_FILE_EXISTS && error != ERROR_ALREADY_EXISTS) || attempt == 100) {
+      return {static_cast<int>(error), WindowsCategory()};
+    }
+  }
+}
+
+std::error_code WriteAll(const File& file, std::string_view text, std::size_t& written) {
+  while (written < text.size()) {
+    OVERLAPPED position = At(written);
+    DWORD put = 0;
+    const auto piece = static_cast<DWORD>(std::min(text.size() - written, kWriteChunk));
+    if (!::WriteFile(Handle(file), text.data() + written, piece, &put, &position)) {
+      return LastError();
+    }
+    written += put;
+  }
+  return {};
+}
+
+std::error_code FlushToDisk(const File& file) {
+  return ::FlushFileBuffers(Handle(file)) ? std::error_code{} : LastError();
+}
+
+std::error_code ReplaceFile(const std::string& from, const std::string& target) {
+  std::wstring wide_from;
+  std::wstring wide_target;
+  if (const std::error_code error = Widen(from, wide_from)) return error;
+  if (const std::error_code error = Widen(target, wide_target)) return error;
+  // A link at the target is replaced like a file, never followed. ReplaceFileW would keep the
+  // target's attributes, but leaves stray files behind when it fails part of the way.
+  return ::MoveFileExW(wide_from.c_str(), wide_target.c_str(),
+                       MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)
+             ? std::error_code{}
+             : LastError();
+}
+
+void RemoveQuietly(const std::string& path) {
+  std::wstring wide;
+  if (!Widen(path, wide)) ::DeleteFileW(wide.c_str());
+}
+
+// Windows cannot flush a folder's entries from a program short of flushing the whole volume,
+// which needs an administrator; MOVEFILE_WRITE_THROUGH has already waited for the move.
+void FlushFolderOf(const std::string&) {}
+
+std::error_code EnterFolderOf(const std::string& path) {
+  const std::size_t end = FolderEnd(path);
+  if (end == std::string::npos) return {};
+  // A root ("C:\", "\") and a drive ("C:") keep their last character; other folders drop it.
+  const bool root = end == 0 || path[end] == ':' || path[end - 1] == ':';
+  std::wstring wide;
+  if (const std::error_code error = Widen(path.substr(0, root ? end + 1 : end), wide)) {
+    return error;
+  }
+  return ::SetCurrentDirectoryW(wide.c_str()) ? std::error_code{} : LastError();
+}
+
+std::error_code MapMemory(std::size_t size, char*& memory) {
+  void* mapped = ::VirtualAlloc(nullptr, size, MEM_RESERVE | MEM_COMMIT, PAGE_READWRITE);
+  if (mapped == nullptr) return LastError();
+  memory = static_cast<char*>(mapped);
+  return {};
+}
+
+void UnmapMemory(char* memory, std::size_t) noexcept { ::VirtualFree(memory, 0, MEM_RELEASE); }
+
+}  // namespace Module1::os
