@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
+
 #include "conversion/engine.hpp"
 #include "tests/support/test_support.hpp"
 
@@ -54,12 +56,14 @@ TEST_F(ConvertJournalTest, PassesRunInTheirOrder) {
 
 TEST_F(ConvertJournalTest, AJournalWithNothingToConvertIsNeverRewritten) {
   test::WriteFile(work, "plain text\r");
-  const struct stat before = test::Status(work);
+  const std::filesystem::file_time_type earlier = std::chrono::floor<std::chrono::seconds>(
+      std::filesystem::file_time_type::clock::now() - std::chrono::hours(1));
+  std::filesystem::last_write_time(test::PathOf(work), earlier);
 
   EXPECT_TRUE(ConvertJournal(user.Ask()));
-  const struct stat after = test::Status(work);
-  EXPECT_EQ(after.st_ino, before.st_ino);
-  EXPECT_EQ(after.st_mtim.tv_nsec, before.st_mtim.tv_nsec);
+  EXPECT_EQ(std::filesystem::last_write_time(test::PathOf(work)), earlier);
+  EXPECT_EQ(test::ReadFile(work), "plain text\r");
+  EXPECT_EQ(test::Listing(folder.path()), std::vector<std::string>{"TabDelimJournal.txt"});
 }
 
 TEST_F(ConvertJournalTest, AMissingWorkFilePromptsOncePerPass) {

@@ -1,8 +1,6 @@
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
+
+#include <chrono>
 
 #include "conversion/engine.hpp"
 #include "tests/support/test_support.hpp"
@@ -59,43 +57,21 @@ INSTANTIATE_TEST_SUITE_P(
                     PassResult::NothingToReplace}),
     [](const testing::TestParamInfo<ReplaceCase>& info) { return info.param.name; });
 
+// An hour back, so that a rewrite could not keep the time by chance; whole seconds, which
+// every file system stores exactly.
 TEST(ReplaceInFile, LeavesAFileWithoutTheTextUntouched) {
   test::TempDir folder;
   const std::string path = folder / "file.txt";
   test::WriteFile(path, "no markers here\r\n");
-  const struct stat before = test::Status(path);
+  const std::filesystem::file_time_type earlier = std::chrono::floor<std::chrono::seconds>(
+      std::filesystem::file_time_type::clock::now() - std::chrono::hours(1));
+  std::filesystem::last_write_time(test::PathOf(path), earlier);
   test::ScriptedAnswers user;
 
   EXPECT_EQ(ReplaceInFile(path, "#", "", user.Ask()), PassResult::NothingToReplace);
-  const struct stat after = test::Status(path);
-  EXPECT_EQ(after.st_ino, before.st_ino);
-  EXPECT_EQ(after.st_mtim.tv_sec, before.st_mtim.tv_sec);
-  EXPECT_EQ(after.st_mtim.tv_nsec, before.st_mtim.tv_nsec);
-}
-
-TEST(ReplaceInFile, KeepsThePermissionBitsOfTheFileItReplaces) {
-  test::TempDir folder;
-  const std::string path = folder / "file.txt";
-  test::WriteFile(path, "a#b");
-  ::chmod(path.c_str(), 0604);
-  test::ScriptedAnswers user;
-
-  EXPECT_EQ(ReplaceInFile(path, "#", "", user.Ask()), PassResult::Replaced);
-  EXPECT_EQ(test::Status(path).st_mode & 07777, 0604u);
-}
-
-TEST(ReplaceInFile, ReplacesASymbolicLinkInsteadOfWritingThroughIt) {
-  test::TempDir folder;
-  const std::string elsewhere = folder / "elsewhere.txt";
-  const std::string path = folder / "file.txt";
-  test::WriteFile(elsewhere, "a#b");
-  std::filesystem::create_symlink(elsewhere, path);
-  test::ScriptedAnswers user;
-
-  EXPECT_EQ(ReplaceInFile(path, "#", "", user.Ask()), PassResult::Replaced);
-  EXPECT_EQ(test::ReadFile(elsewhere), "a#b");
-  EXPECT_TRUE(S_ISREG(test::Status(path).st_mode));
-  EXPECT_EQ(test::ReadFile(path), "ab");
+  EXPECT_EQ(std::filesystem::last_write_time(test::PathOf(path)), earlier);
+  EXPECT_EQ(test::ReadFile(path), "no markers here\r\n");
+  EXPECT_EQ(test::Listing(folder.path()), std::vector<std::string>{"file.txt"});
 }
 
 TEST(ReplaceInFile, MissingFilePromptsWithNumberPathAndDescription) {
@@ -107,8 +83,9 @@ TEST(ReplaceInFile, MissingFilePromptsWithNumberPathAndDescription) {
 
     EXPECT_EQ(ReplaceInFile(path, "#", "", user.Ask()), PassResult::Failed);
     ASSERT_EQ(user.prompts.size(), 1u);
-    EXPECT_EQ(user.prompts[0],
-              "Error 2 processing file " + path + "\r\nNo such file or directory\r\nTry again?");
+    const std::error_code missing = test::MissingFileError();
+    EXPECT_EQ(user.prompts[0], "Error " + std::to_string(missing.value()) + " processing file " +
+                                   path + "\r\n" + missing.message() + "\r\nTry again?");
     EXPECT_EQ(user.titles[0], "KelthavenJournalParser");
     EXPECT_TRUE(test::Listing(folder.path()).empty());
   }
@@ -128,78 +105,17 @@ TEST(ReplaceInFile, YesAfterTheCauseIsGoneCompletesThePass) {
 TEST(ReplaceInFile, AnAbandonedPassHoldsNoDescriptor) {
   test::TempDir folder;
   const std::string path = folder / "a-folder";
-  std::filesystem::create_directory(path);
+  std::filesystem::create_directory(test::PathOf(path));
   const int open_before = test::OpenDescriptors();
   test::ScriptedAnswers user;
   user.replies = {{Answer::Yes}, {Answer::No}};
 
   EXPECT_EQ(ReplaceInFile(path, "#", "", user.Ask()), PassResult::Failed);
   EXPECT_EQ(user.prompts.size(), 2u);
-  EXPECT_EQ(user.prompts[0],
-            "Error 21 processing file " + path + "\r\nIs a directory\r\nTry again?");
+  const std::error_code folder_error = test::FolderAsFileError();
+  EXPECT_EQ(user.prompts[0], "Error " + std::to_string(folder_error.value()) + " processing file " +
+                                 path + "\r\n" + folder_error.message() + "\r\nTry again?");
   EXPECT_EQ(test::OpenDescriptors(), open_before);
-}
-
-// Runs one pass in a child process under the limit that `limit` sets, so that the limit hits
-// only the pass under test; answers No and gives back the prompts, one a line.
-std::string PromptsOfAPassInAChild(const std::function<void()>& limit, const std::string& path,
-                                   const std::string& find, const std::string& replace) {
-  int pipe_ends[2];
-  if (::pipe(pipe_ends) != 0) return "no pipe";
-  const pid_t child = ::fork();
-  if (child == 0) {
-    limit();
-    test::ScriptedAnswers user;
-    const PassResult result = ReplaceInFile(path, find, replace, user.Ask());
-    std::string prompts;
-    for (const std::string& prompt : user.prompts) prompts += prompt + "\n";
-    [[maybe_unused]] auto written = ::write(pipe_ends[1], prompts.data(), prompts.size());
-    ::_exit(result == PassResult::Failed ? 0 : 1);
-  }
-  ::close(pipe_ends[1]);
-  std::string prompts;
-  char chunk[512];
-  for (ssize_t got; (got = ::read(pipe_ends[0], chunk, sizeof chunk)) > 0;)
-    prompts.append(chunk, got);
-  ::close(pipe_ends[0]);
-  int status = 0;
-  ::waitpid(child, &status, 0);
-  return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? prompts : "the pass did not fail";
-}
-
-TEST(ReplaceInFile, AFailedWriteLeavesTheOldFileWholeAndNoTemporary) {
-  test::TempDir folder;
-  const std::string path = folder / "file.txt";
-  const std::string original(64 * 1024, 'x');
-  test::WriteFile(path, original);
-
-  const auto limit_file_size = [] {
-    ::signal(SIGXFSZ, SIG_IGN);
-    const rlimit limit{100 * 1024, 100 * 1024};
-    ::setrlimit(RLIMIT_FSIZE, &limit);
-  };
-
-  EXPECT_EQ(PromptsOfAPassInAChild(limit_file_size, path, "x", "xx"),
-            "Error 27 processing file " + path + "\r\nFile too large\r\nTry again?\n");
-  EXPECT_EQ(test::ReadFile(path), original);
-  EXPECT_EQ(test::Listing(folder.path()), std::vector<std::string>{"file.txt"});
-}
-
-// With the table of open files full, not even the file to read can be opened.
-TEST(ReplaceInFile, AFullTableOfOpenFilesIsReported) {
-  test::TempDir folder;
-  const std::string path = folder / "file.txt";
-  test::WriteFile(path, "a#b");
-  const auto fill_the_table = [] {
-    const int lowest_free = ::dup(0);
-    ::close(lowest_free);
-    const rlimit limit{static_cast<rlim_t>(lowest_free), static_cast<rlim_t>(lowest_free)};
-    ::setrlimit(RLIMIT_NOFILE, &limit);
-  };
-
-  EXPECT_EQ(PromptsOfAPassInAChild(fill_the_table, path, "#", ""),
-            "Error 24 processing file " + path + "\r\nToo many open files\r\nTry again?\n");
-  EXPECT_EQ(test::ReadFile(path), "a#b");
 }
 
 // Sizes past 2 GiB must not wrap: a sparse file keeps the test cheap on disk until it is
@@ -208,14 +124,14 @@ TEST(ReplaceInFile, HandlesFilesOfTwoGibibytesAndMore) {
   test::TempDir folder;
   const std::string path = folder / "big.txt";
   const std::uintmax_t size = (std::uintmax_t{2} << 30) + 3;
-  { std::ofstream(path, std::ios::binary) << "#"; }
-  std::filesystem::resize_file(path, size - 2);
-  { std::ofstream(path, std::ios::binary | std::ios::app) << "@#"; }
+  { std::ofstream(test::PathOf(path), std::ios::binary) << "#"; }
+  std::filesystem::resize_file(test::PathOf(path), size - 2);
+  { std::ofstream(test::PathOf(path), std::ios::binary | std::ios::app) << "@#"; }
   test::ScriptedAnswers user;
 
   EXPECT_EQ(ReplaceInFile(path, "#", "", user.Ask()), PassResult::Replaced);
-  EXPECT_EQ(std::filesystem::file_size(path), size - 2);
-  std::ifstream in(path, std::ios::binary);
+  EXPECT_EQ(std::filesystem::file_size(test::PathOf(path)), size - 2);
+  std::ifstream in(test::PathOf(path), std::ios::binary);
   in.seekg(-2, std::ios::end);
   std::string tail(2, '?');
   in.read(tail.data(), 2);

@@ -32,6 +32,7 @@ class ScriptedPlatform : public Platform {
                              Icon icon) override {
     boxes.push_back({prompt, buttons, title, icon});
     if (buttons == Buttons::Ok) return Module1::Answer::Ok;
+    if (before_answer) before_answer();
     if (answers.empty()) return Module1::Answer::No;
     const Module1::Answer answer = answers.front();
     answers.pop_front();
@@ -42,6 +43,8 @@ class ScriptedPlatform : public Platform {
 
   std::string chosen;
   std::function<void()> on_open;
+  // Runs as each question is asked, before it is answered: the user fixing the cause.
+  std::function<void()> before_answer;
   std::deque<Module1::Answer> answers;
   std::vector<std::string> dialog_titles;
   std::vector<Box> boxes;

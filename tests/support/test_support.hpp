@@ -1,46 +1,59 @@
 #pragma once
 
-#include <stdlib.h>
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <deque>
 #include <filesystem>
 #include <fstream>
 #include <functional>
-#include <iterator>
+#include <random>
 #include <sstream>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "conversion/ask_user.hpp"
 
 namespace test {
 
+// Paths in the tests are UTF-8 text like the engine's. A path made from a plain std::string
+// would take it in the ANSI code page on Windows; through char8_t it is UTF-8 on both systems
+// (and on Linux the bytes as they are).
+inline std::filesystem::path PathOf(const std::string& utf8) {
+  return std::filesystem::path(std::u8string(utf8.begin(), utf8.end()));
+}
+
+inline std::string Utf8(const std::filesystem::path& path) {
+  const std::u8string text = path.u8string();
+  return std::string(text.begin(), text.end());
+}
+
 // A fresh folder for one test, removed with everything in it afterwards.
 class TempDir {
  public:
   TempDir() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "kjp-test-XXXXXX").string();
-    path_ = ::mkdtemp(pattern.data());
+    std::mt19937_64 random(std::random_device{}());
+    const std::filesystem::path base = std::filesystem::temp_directory_path();
+    do {
+      path_ = base / ("kjp-test-" + std::to_string(random() % 1000000000));
+    } while (!std::filesystem::create_directory(path_));
   }
   ~TempDir() { std::filesystem::remove_all(path_); }
   TempDir(const TempDir&) = delete;
   TempDir& operator=(const TempDir&) = delete;
 
   const std::filesystem::path& path() const { return path_; }
-  std::string operator/(const std::string& name) const { return (path_ / name).string(); }
+  std::string operator/(const std::string& name) const { return Utf8(path_ / PathOf(name)); }
 
  private:
   std::filesystem::path path_;
 };
 
 inline void WriteFile(const std::string& path, const std::string& bytes) {
-  std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+  std::ofstream(PathOf(path), std::ios::binary | std::ios::trunc) << bytes;
 }
 
 inline std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
+  std::ifstream in(PathOf(path), std::ios::binary);
   std::ostringstream bytes;
   bytes << in.rdbuf();
   return bytes.str();
@@ -49,22 +62,19 @@ inline std::string ReadFile(const std::string& path) {
 inline std::vector<std::string> Listing(const std::filesystem::path& folder) {
   std::vector<std::string> names;
   for (const auto& entry : std::filesystem::directory_iterator(folder)) {
-    names.push_back(entry.path().filename().string());
+    names.push_back(Utf8(entry.path().filename()));
   }
   std::sort(names.begin(), names.end());
   return names;
 }
 
-inline struct stat Status(const std::string& path) {
-  struct stat status {};
-  ::lstat(path.c_str(), &status);
-  return status;
-}
+// The files the process has open: descriptors on Linux, handles on Windows. One body per system.
+int OpenDescriptors();
 
-inline int OpenDescriptors() {
-  return static_cast<int>(std::distance(std::filesystem::directory_iterator("/proc/self/fd"),
-                                        std::filesystem::directory_iterator{}));
-}
+// The system's own error, as the engine reports it, for a path that does not exist and for a
+// folder opened as a file. One body per system.
+std::error_code MissingFileError();
+std::error_code FolderAsFileError();
 
 // Answers the prompts from a list, running an action first where one is given, and keeps
 // what was asked. Runs out as No.

@@ -26,9 +26,10 @@ class ConvertCommandTest : public testing::Test {
     EXPECT_TRUE(platform.ended);
   }
 
-  test::KeepCurrentDirectory keep_directory;
   test::TempDir start;
   test::TempDir journals;
+  // Last, so that it is restored first: Windows cannot remove a current directory.
+  test::KeepCurrentDirectory keep_directory;
 };
 
 TEST_F(ConvertCommandTest, CopiesBesideTheJournalAndConvertsTheCopy) {
@@ -86,21 +87,22 @@ TEST_F(ConvertCommandTest, ACancelledDialogDoesNothing) {
 TEST_F(ConvertCommandTest, AnUnreadableJournalIsReportedAndNothingIsWritten) {
   const std::string missing = journals / "missing.txt";
   const std::string folder = journals / "a-folder";
-  std::filesystem::create_directory(folder);
+  std::filesystem::create_directory(test::PathOf(folder));
   const struct {
     std::string chosen;
-    std::string prompt;
+    std::error_code error;
   } rows[] = {
-      {missing,
-       "Error 2 processing file " + missing + "\r\nNo such file or directory\r\nTry again?"},
-      {folder, "Error 21 processing file " + folder + "\r\nIs a directory\r\nTry again?"},
+      {missing, test::MissingFileError()},
+      {folder, test::FolderAsFileError()},
   };
   for (const auto& row : rows) {
     test::ScriptedPlatform platform(row.chosen);
 
     EXPECT_EQ(RunConvertCommand(platform), ConvertOutcome::Failed);
     ASSERT_EQ(platform.boxes.size(), 2u);
-    EXPECT_EQ(platform.boxes[0].prompt, row.prompt);
+    EXPECT_EQ(platform.boxes[0].prompt, "Error " + std::to_string(row.error.value()) +
+                                            " processing file " + row.chosen + "\r\n" +
+                                            row.error.message() + "\r\nTry again?");
     EXPECT_EQ(platform.boxes[0].buttons, Buttons::YesNoCancel);
     EXPECT_EQ(platform.boxes[0].title, "KelthavenJournalParser");
     EXPECT_EQ(platform.boxes[1].prompt, kCopyFailedNotice);

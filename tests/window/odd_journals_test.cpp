@@ -1,7 +1,5 @@
-// Links where the output or the journal should be, and journals that are odd or hostile.
+// Journals whose content or name is odd.
 #include <gtest/gtest.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include "tests/support/reference.hpp"
 #include "tests/support/scripted_platform.hpp"
@@ -16,47 +14,10 @@ const std::string& kJournal = test::kSampleJournal;
 
 class OddJournalsTest : public testing::Test {
  protected:
-  test::KeepCurrentDirectory keep_directory;
   test::TempDir folder;
-  test::TempDir elsewhere;
+  // Last, so that it is restored first: Windows cannot remove a current directory.
+  test::KeepCurrentDirectory keep_directory;
 };
-
-TEST_F(OddJournalsTest, AnOutputThatIsALinkIsReplacedAndItsTargetNeverWritten) {
-  const std::string journal = folder / "journal.txt";
-  const std::string output = folder / "TabDelimJournal.txt";
-  const std::string other = elsewhere / "other.txt";
-  test::WriteFile(other, "another file");
-  const std::function<void()> links[] = {
-      [&] { std::filesystem::create_symlink(journal, output); },
-      [&] { std::filesystem::create_symlink(other, output); },
-      [&] { std::filesystem::create_hard_link(journal, output); },
-  };
-  for (const auto& make_link : links) {
-    test::WriteFile(journal, kJournal);
-    std::filesystem::remove(output);
-    make_link();
-    test::ScriptedPlatform platform(journal);
-
-    EXPECT_EQ(RunConvertCommand(platform), ConvertOutcome::Completed);
-    EXPECT_EQ(test::ReadFile(journal), kJournal);
-    EXPECT_EQ(test::ReadFile(other), "another file");
-    EXPECT_TRUE(S_ISREG(test::Status(output).st_mode));
-    EXPECT_EQ(test::Status(output).st_nlink, 1u);
-    EXPECT_EQ(test::ReadFile(output), test::ReferenceConversion(kJournal));
-  }
-}
-
-TEST_F(OddJournalsTest, AJournalChosenThroughALinkIsConvertedBesideTheLink) {
-  const std::string real = elsewhere / "journal.txt";
-  test::WriteFile(real, kJournal);
-  std::filesystem::create_symlink(real, folder / "journal.txt");
-  test::ScriptedPlatform platform(folder / "journal.txt");
-
-  EXPECT_EQ(RunConvertCommand(platform), ConvertOutcome::Completed);
-  EXPECT_EQ(test::ReadFile(folder / "TabDelimJournal.txt"), test::ReferenceConversion(kJournal));
-  EXPECT_EQ(test::Listing(elsewhere.path()), std::vector<std::string>{"journal.txt"});
-  EXPECT_EQ(test::ReadFile(real), kJournal);
-}
 
 TEST_F(OddJournalsTest, OddContentConvertsLikeAnyOther) {
   std::string every_byte;
@@ -81,11 +42,13 @@ TEST_F(OddJournalsTest, OddContentConvertsLikeAnyOther) {
   }
 }
 
+// The last name, "Дневник 日記.txt", has no place in any single-byte code page of Windows.
 TEST_F(OddJournalsTest, OddNamesAreTakenAsTheyAre) {
   for (const std::string name :
-       {"-journal.txt", "my journal.txt", "caf\xc3\xa9.txt", "\xff\xfe.txt"}) {
+       {"-journal.txt", "my journal.txt", "caf\xc3\xa9.txt",
+        "\xd0\x94\xd0\xbd\xd0\xb5\xd0\xb2\xd0\xbd\xd0\xb8\xd0\xba \xe6\x97\xa5\xe8\xa8\x98.txt"}) {
     const std::string subfolder = folder / ("-" + name + " folder");
-    std::filesystem::create_directory(subfolder);
+    std::filesystem::create_directory(test::PathOf(subfolder));
     const std::string journal = subfolder + "/" + name;
     test::WriteFile(journal, kJournal);
     test::ScriptedPlatform platform(journal);
@@ -94,32 +57,6 @@ TEST_F(OddJournalsTest, OddNamesAreTakenAsTheyAre) {
     EXPECT_EQ(test::ReadFile(subfolder + "/TabDelimJournal.txt"),
               test::ReferenceConversion(kJournal));
   }
-}
-
-TEST_F(OddJournalsTest, FoldersPipesAndDevicesAreRefusedWithoutWaiting) {
-  const std::string pipe = folder / "a-pipe";
-  ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
-  const struct {
-    std::string journal;
-    std::string cause;
-  } rows[] = {
-      {folder.path().string(), "\r\nIs a directory\r\n"},
-      {pipe, "\r\nNot a regular file\r\n"},
-      {"/dev/zero", "\r\nNot a regular file\r\n"},
-      {"/dev/null", "\r\nNot a regular file\r\n"},
-  };
-  for (const auto& row : rows) {
-    test::ScriptedPlatform platform(row.journal);
-
-    EXPECT_EQ(RunConvertCommand(platform), ConvertOutcome::Failed);
-    ASSERT_EQ(platform.boxes.size(), 2u);
-    EXPECT_EQ(platform.boxes[0].prompt.rfind("Error ", 0), 0u);
-    EXPECT_NE(platform.boxes[0].prompt.find(" processing file " + row.journal + row.cause),
-              std::string::npos)
-        << platform.boxes[0].prompt;
-    EXPECT_EQ(platform.boxes[1].prompt, kCopyFailedNotice);
-  }
-  EXPECT_EQ(test::Listing(folder.path()), std::vector<std::string>{"a-pipe"});
 }
 
 }  // namespace

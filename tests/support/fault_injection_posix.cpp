@@ -1,5 +1,3 @@
-#include "tests/support/fault_injection.hpp"
-
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -8,6 +6,8 @@
 #include <cerrno>
 #include <cstdarg>
 #include <map>
+
+#include "tests/support/fault_injection.hpp"
 
 namespace faults {
 namespace {

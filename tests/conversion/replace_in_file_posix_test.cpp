@@ -1,0 +1,131 @@
+// What only POSIX systems have: inodes, permission bits, symbolic links, resource limits.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "conversion/engine.hpp"
+#include "tests/support/test_support.hpp"
+#include "tests/support/test_support_posix.hpp"
+
+using Module1::PassResult;
+using Module1::ReplaceInFile;
+
+namespace {
+
+TEST(ReplaceInFile, LeavesAFileWithoutTheTextOnItsInode) {
+  test::TempDir folder;
+  const std::string path = folder / "file.txt";
+  test::WriteFile(path, "no markers here\r\n");
+  const struct stat before = test::Status(path);
+  test::ScriptedAnswers user;
+
+  EXPECT_EQ(ReplaceInFile(path, "#", "", user.Ask()), PassResult::NothingToReplace);
+  const struct stat after = test::Status(path);
+  EXPECT_EQ(after.st_ino, before.st_ino);
+  EXPECT_EQ(after.st_mtim.tv_sec, before.st_mtim.tv_sec);
+  EXPECT_EQ(after.st_mtim.tv_nsec, before.st_mtim.tv_nsec);
+}
+
+TEST(ReplaceInFile, KeepsThePermissionBitsOfTheFileItReplaces) {
+  test::TempDir folder;
+  const std::string path = folder / "file.txt";
+  test::WriteFile(path, "a#b");
+  ::chmod(path.c_str(), 0604);
+  test::ScriptedAnswers user;
+
+  EXPECT_EQ(ReplaceInFile(path, "#", "", user.Ask()), PassResult::Replaced);
+  EXPECT_EQ(test::Status(path).st_mode & 07777, 0604u);
+}
+
+TEST(ReplaceInFile, ReplacesASymbolicLinkInsteadOfWritingThroughIt) {
+  test::TempDir folder;
+  const std::string elsewhere = folder / "elsewhere.txt";
+  const std::string path = folder / "file.txt";
+  test::WriteFile(elsewhere, "a#b");
+  std::filesystem::create_symlink(elsewhere, path);
+  test::ScriptedAnswers user;
+
+  EXPECT_EQ(ReplaceInFile(path, "#", "", user.Ask()), PassResult::Replaced);
+  EXPECT_EQ(test::ReadFile(elsewhere), "a#b");
+  EXPECT_TRUE(S_ISREG(test::Status(path).st_mode));
+  EXPECT_EQ(test::ReadFile(path), "ab");
+}
+
+// Runs one pass in a child process under the limit that `limit` sets, so that the limit hits
+// only the pass under test; answers No and gives back the prompts, one a line.
+std::string PromptsOfAPassInAChild(const std::function<void()>& limit, const std::string& path,
+                                   const std::string& find, const std::string& replace) {
+  int pipe_ends[2];
+  if (::pipe(pipe_ends) != 0) return "no pipe";
+  const pid_t child = ::fork();
+  if (child == 0) {
+    limit();
+    test::ScriptedAnswers user;
+    const PassResult result = ReplaceInFile(path, find, replace, user.Ask());
+    std::string prompts;
+    for (const std::string& prompt : user.prompts) prompts += prompt + "\n";
+    [[maybe_unused]] auto written = ::write(pipe_ends[1], prompts.data(), prompts.size());
+    ::_exit(result == PassResult::Failed ? 0 : 1);
+  }
+  ::close(pipe_ends[1]);
+  std::string prompts;
+  char chunk[512];
+  for (ssize_t got; (got = ::read(pipe_ends[0], chunk, sizeof chunk)) > 0;)
+    prompts.append(chunk, got);
+  ::close(pipe_ends[0]);
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? prompts : "the pass did not fail";
+}
+
+TEST(ReplaceInFile, AFailedWriteLeavesTheOldFileWholeAndNoTemporary) {
+  test::TempDir folder;
+  const std::string path = folder / "file.txt";
+  const std::string original(64 * 1024, 'x');
+  test::WriteFile(path, original);
+
+  const auto limit_file_size = [] {
+    ::signal(SIGXFSZ, SIG_IGN);
+    const rlimit limit{100 * 1024, 100 * 1024};
+    ::setrlimit(RLIMIT_FSIZE, &limit);
+  };
+
+  EXPECT_EQ(PromptsOfAPassInAChild(limit_file_size, path, "x", "xx"),
+            "Error 27 processing file " + path + "\r\nFile too large\r\nTry again?\n");
+  EXPECT_EQ(test::ReadFile(path), original);
+  EXPECT_EQ(test::Listing(folder.path()), std::vector<std::string>{"file.txt"});
+}
+
+// With the table of open files full, not even the file to read can be opened.
+TEST(ReplaceInFile, AFullTableOfOpenFilesIsReported) {
+  test::TempDir folder;
+  const std::string path = folder / "file.txt";
+  test::WriteFile(path, "a#b");
+  const auto fill_the_table = [] {
+    const int lowest_free = ::dup(0);
+    ::close(lowest_free);
+    const rlimit limit{static_cast<rlim_t>(lowest_free), static_cast<rlim_t>(lowest_free)};
+    ::setrlimit(RLIMIT_NOFILE, &limit);
+  };
+
+  EXPECT_EQ(PromptsOfAPassInAChild(fill_the_table, path, "#", ""),
+            "Error 24 processing file " + path + "\r\nToo many open files\r\nTry again?\n");
+  EXPECT_EQ(test::ReadFile(path), "a#b");
+}
+
+TEST(ConvertJournal, AJournalWithNothingToConvertStaysOnItsInode) {
+  test::TempDir folder;
+  Module1::WorkFilePath = folder / "TabDelimJournal.txt";
+  test::WriteFile(Module1::WorkFilePath, "plain text\r");
+  const struct stat before = test::Status(Module1::WorkFilePath);
+  test::ScriptedAnswers user;
+
+  EXPECT_TRUE(Module1::ConvertJournal(user.Ask()));
+  const struct stat after = test::Status(Module1::WorkFilePath);
+  EXPECT_EQ(after.st_ino, before.st_ino);
+  EXPECT_EQ(after.st_mtim.tv_nsec, before.st_mtim.tv_nsec);
+}
+
+}  // namespace

@@ -1,0 +1,158 @@
+// Faults a Windows user meets, caused for real: a journal or an output that another program
+// holds open, a missing journal, a folder chosen as the journal, names in no code page.
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include "conversion/os_file.hpp"
+#include "tests/support/reference.hpp"
+#include "tests/support/scripted_platform.hpp"
+#include "tests/support/test_support.hpp"
+#include "window/convert_command.hpp"
+
+namespace {
+
+const std::string& kJournal = test::kSampleJournal;
+
+// Another program's handle on a file, opened with the sharing that program allows.
+class OtherProgramsHandle {
+ public:
+  OtherProgramsHandle(const std::string& path, DWORD access, DWORD sharing)
+      : handle_(::CreateFileW(test::PathOf(path).c_str(), access, sharing, nullptr, OPEN_EXISTING,
+                              FILE_ATTRIBUTE_NORMAL, nullptr)) {}
+  OtherProgramsHandle(const OtherProgramsHandle&) = delete;
+  OtherProgramsHandle& operator=(const OtherProgramsHandle&) = delete;
+  ~OtherProgramsHandle() { Close(); }
+
+  bool is_open() const { return handle_ != INVALID_HANDLE_VALUE; }
+  void Close() {
+    if (is_open()) ::CloseHandle(handle_);
+    handle_ = INVALID_HANDLE_VALUE;
+  }
+
+ private:
+  HANDLE handle_;
+};
+
+// The prompt for the system's error `number`, in the system's own words.
+std::string PromptFor(const std::string& path, DWORD number) {
+  ::SetLastError(number);
+  return "Error " + std::to_string(number) + " processing file " + path + "\r\n" +
+         Module1::os::LastError().message() + "\r\nTry again?";
+}
+
+class RealFaultsTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    std::filesystem::current_path(start.path());
+    test::WriteFile(journal, kJournal);
+  }
+
+  test::TempDir start;
+  test::TempDir folder;
+  // Last, so that it is restored first: Windows cannot remove a current directory.
+  test::KeepCurrentDirectory keep_directory;
+  const std::string journal = folder / "journal.txt";
+  const std::string output = folder / "TabDelimJournal.txt";
+};
+
+TEST_F(RealFaultsTest, AJournalLockedByAnotherProgramIsConvertedOnceItIsReleased) {
+  OtherProgramsHandle other(journal, GENERIC_READ, 0);
+  ASSERT_TRUE(other.is_open());
+  test::ScriptedPlatform platform(journal);
+  platform.answers = {Module1::Answer::Yes};
+  platform.before_answer = [&] { other.Close(); };
+
+  EXPECT_EQ(RunConvertCommand(platform), ConvertOutcome::Completed);
+  ASSERT_EQ(platform.boxes.size(), 2u);
+  EXPECT_EQ(platform.boxes[0].prompt, PromptFor(journal, ERROR_SHARING_VIOLATION));
+  EXPECT_EQ(platform.boxes[1].prompt, kCompletedNotice);
+  EXPECT_EQ(test::ReadFile(output), test::ReferenceConversion(kJournal));
+  EXPECT_EQ(test::ReadFile(journal), kJournal);
+}
+
+// A game that writes its journal lets others read it, and nothing more; the conversion must
+// get along with that, and must not stop the game from writing or deleting it meanwhile.
+TEST_F(RealFaultsTest, AJournalTheGameHoldsOpenIsConvertedWithoutAQuestion) {
+  OtherProgramsHandle game(journal, GENERIC_READ | GENERIC_WRITE | DELETE, FILE_SHARE_READ);
+  ASSERT_TRUE(game.is_open());
+  test::ScriptedPlatform platform(journal);
+
+  EXPECT_EQ(RunConvertCommand(platform), ConvertOutcome::Completed);
+  ASSERT_EQ(platform.boxes.size(), 1u);
+  EXPECT_EQ(test::ReadFile(output), test::ReferenceConversion(kJournal));
+}
+
+// A spreadsheet that shows the last conversion holds the output open without letting it be
+// deleted: the new content cannot take its place until the spreadsheet lets go.
+TEST_F(RealFaultsTest, AnOutputHeldOpenIsReplacedOnceItIsReleased) {
+  test::WriteFile(output, "an earlier conversion");
+  OtherProgramsHandle spreadsheet(output, GENERIC_READ, FILE_SHARE_READ);
+  ASSERT_TRUE(spreadsheet.is_open());
+  test::ScriptedPlatform platform(journal);
+  platform.answers = {Module1::Answer::No};
+  std::string output_while_held;
+  platform.before_answer = [&] { output_while_held = test::ReadFile(output); };
+
+  EXPECT_EQ(RunConvertCommand(platform), ConvertOutcome::Failed);
+  ASSERT_GE(platform.boxes.size(), 1u);
+  const std::string& prompt = platform.boxes[0].prompt;
+  EXPECT_EQ(prompt.rfind("Error ", 0), 0u) << prompt;
+  EXPECT_NE(prompt.find(" processing file TabDelimJournal.txt\r\n"), std::string::npos) << prompt;
+  EXPECT_EQ(output_while_held, "an earlier conversion");
+  EXPECT_EQ(test::Listing(folder.path()),
+            (std::vector<std::string>{"TabDelimJournal.txt", "journal.txt"}));
+
+  test::ScriptedPlatform again(journal);
+  again.answers = {Module1::Answer::Yes};
+  again.before_answer = [&] { spreadsheet.Close(); };
+  EXPECT_EQ(RunConvertCommand(again), ConvertOutcome::Completed);
+  EXPECT_EQ(again.boxes.size(), 2u);
+  EXPECT_EQ(test::ReadFile(output), test::ReferenceConversion(kJournal));
+  EXPECT_EQ(test::Listing(folder.path()),
+            (std::vector<std::string>{"TabDelimJournal.txt", "journal.txt"}));
+}
+
+TEST_F(RealFaultsTest, AMissingJournalAndAFolderAreReportedInTheSystemsWords) {
+  const struct {
+    std::string chosen;
+    DWORD error;
+  } rows[] = {
+      {folder / "missing.txt", ERROR_FILE_NOT_FOUND},
+      {test::Utf8(folder.path()), ERROR_ACCESS_DENIED},
+  };
+  for (const auto& row : rows) {
+    test::ScriptedPlatform platform(row.chosen);
+
+    EXPECT_EQ(RunConvertCommand(platform), ConvertOutcome::Failed);
+    ASSERT_EQ(platform.boxes.size(), 2u);
+    EXPECT_EQ(platform.boxes[0].prompt, PromptFor(row.chosen, row.error));
+    ::SetLastError(row.error);
+    const std::string description = Module1::os::LastError().message();
+    EXPECT_FALSE(description.empty());
+    EXPECT_EQ(description.find_first_of("\r\n"), std::string::npos) << description;
+    EXPECT_NE(description.back(), ' ');
+  }
+  EXPECT_EQ(test::Listing(folder.path()), std::vector<std::string>{"journal.txt"});
+}
+
+// Made and checked through the wide names alone, so that the test's own UTF-8 cannot hide a
+// name the engine mangled.
+TEST_F(RealFaultsTest, NamesInNoCodePageLandTheOutputBesideTheJournal) {
+  const std::filesystem::path journals =
+      folder.path() / L"\u0414\u043d\u0435\u0432\u043d\u0438\u043a \u65e5\u8a18";
+  std::filesystem::create_directory(journals);
+  const std::filesystem::path chosen = journals / L"\u0436\u0443\u0440\u043d\u0430\u043b.txt";
+  test::WriteFile(test::Utf8(chosen), kJournal);
+  test::ScriptedPlatform platform(test::Utf8(chosen));
+
+  EXPECT_EQ(RunConvertCommand(platform), ConvertOutcome::Completed);
+  EXPECT_TRUE(std::filesystem::is_regular_file(journals / L"TabDelimJournal.txt"));
+  EXPECT_EQ(test::ReadFile(test::Utf8(journals / L"TabDelimJournal.txt")),
+            test::ReferenceConversion(kJournal));
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(journals),
+                          std::filesystem::directory_iterator{}),
+            2);
+  EXPECT_TRUE(test::Listing(start.path()).empty());
+}
+
+}  // namespace
