@@ -135,6 +135,17 @@ TEST_F(RealFaultsTest, AMissingJournalAndAFolderAreReportedInTheSystemsWords) {
   EXPECT_EQ(test::Listing(folder.path()), std::vector<std::string>{"journal.txt"});
 }
 
+// A device opens like a file, but reading it could block or never end.
+TEST_F(RealFaultsTest, ADeviceIsRefusedAsAJournal) {
+  test::ScriptedPlatform platform("NUL");
+
+  EXPECT_EQ(RunConvertCommand(platform), ConvertOutcome::Failed);
+  ASSERT_EQ(platform.boxes.size(), 2u);
+  EXPECT_EQ(platform.boxes[0].prompt,
+            "Error 1000 processing file NUL\r\nNot a regular file\r\nTry again?");
+  EXPECT_TRUE(test::Listing(start.path()).empty());
+}
+
 // Made and checked through the wide names alone, so that the test's own UTF-8 cannot hide a
 // name the engine mangled.
 TEST_F(RealFaultsTest, NamesInNoCodePageLandTheOutputBesideTheJournal) {
