@@ -219,6 +219,11 @@ void Form1::LayOut(UINT dpi) {
                    Pixels(control.width, dpi), Pixels(control.height, dpi),
                    SWP_NOZORDER | SWP_NOACTIVATE);
     ::SendMessageW(controls_[row], WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
+    // A new font brings the text box margins of its own; without them its longest line keeps
+    // to one line at every DPI.
+    if (control.kind == Kind::TextBox) {
+      ::SendMessageW(controls_[row], EM_SETMARGINS, EC_LEFTMARGIN | EC_RIGHTMARGIN, 0);
+    }
   }
   design_fonts_ = std::move(design_fonts);
   message_font_ = std::move(message_font);
