@@ -13,13 +13,17 @@
 // The program's only window on Win32, laid out from Form1's table in twips at the window's
 // own DPI, and laid out again when that changes.
 class Form1 {
+  struct Private {
+    explicit Private() = default;
+  };
+
  public:
   // The window, hidden, sized and centred on the work area; null when the system refuses it
   // (GetLastError says why). Without a platform of its own it asks the user through Win32.
   static std::unique_ptr<Form1> Create(HINSTANCE instance,
                                        std::unique_ptr<Platform> platform = nullptr);
-  struct Private {};
-  explicit Form1(Private) {}
+  // Made by Create alone: only Form1 can make the key.
+  explicit Form1(const Private&) {}
   Form1(const Form1&) = delete;
   Form1& operator=(const Form1&) = delete;
   ~Form1();
