@@ -31,7 +31,7 @@ class Win32PlatformTest : public testing::Test {
     }
   }
 
-  // Runs `act` on the first dialog window that `owner`'s thread shows, from a timer that fires
+  // Runs `act` on the first dialog window this thread shows, from a timer that fires
   // inside the dialog's own modal loop.
   static void WhenADialogAppears(std::function<void(HWND)> act) {
     pending = std::move(act);
