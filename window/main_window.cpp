@@ -5,31 +5,67 @@
 #include <QScreen>
 #include <QShortcut>
 #include <QTextEdit>
+#include <array>
+#include <string_view>
 
 #include "window/convert_command.hpp"
+#include "window/form1_layout.hpp"
 #include "window/qt_platform.hpp"
 
 namespace {
 
-// Three lines, each ended by CR LF as the text box was written; Qt breaks lines at LF alone.
-constexpr const char* kText1 =
-    "This program creates a copy of your journal entitled \r\n"
-    "\"TabDelimJournal.txt\" in your Kelthaven folder. The \r\n"
-    "resulting file can then be manipulated with Excel or Access.\r\n";
-constexpr const char* kLabel2 =
-    "Kelthaven is a trademark of the publisher of Kelthaven. The name is used here only to say "
-    "which game's journal this program reads.";
-constexpr const char* kLabel3 =
-    "KelthavenJournalParser 1.00 by the KelthavenJournalParser authors. Not supported by the "
-    "publisher of Kelthaven; the authors are not liable for any harm it may do.";
+using Form1Layout::Control;
+using Form1Layout::Kind;
 
 // The heading and the explanation keep the look they were designed in; where that face is
 // missing, the desktop's sans-serif takes its place.
-QFont DesignFont(qreal points) {
-  QFont font(QStringLiteral("MS Sans Serif"));
+QFont DesignFont(const Form1Layout::Font& design) {
+  QFont font(QString::fromUtf8(design.face));
   font.setStyleHint(QFont::SansSerif);
-  font.setPointSizeF(points);
+  font.setPointSizeF(design.points);
   return font;
+}
+
+QLabel* MakeLabel(const Control& row, QWidget* parent) {
+  auto* label = new QLabel(QString::fromUtf8(row.text), parent);
+  if (row.alignment == Form1Layout::Text::CentredWrapped) {
+    label->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+    label->setWordWrap(true);
+  } else {
+    label->setAlignment(Qt::AlignCenter);
+  }
+  return label;
+}
+
+QTextEdit* MakeTextBox(const Control& row, QWidget* parent) {
+  auto* box = new QTextEdit(parent);
+  box->setFrameShape(QFrame::NoFrame);
+  box->setReadOnly(true);
+  box->setFocusPolicy(Qt::NoFocus);
+  box->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  box->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  QPalette face = box->palette();
+  face.setColor(QPalette::Base, face.color(QPalette::Button));
+  box->setPalette(face);
+  // Qt breaks lines at LF alone.
+  box->setPlainText(
+      QString::fromUtf8(row.text).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
+  box->selectAll();
+  box->setAlignment(Qt::AlignHCenter);
+  box->moveCursor(QTextCursor::Start);
+  return box;
+}
+
+QWidget* MakeControl(const Control& row, QWidget* parent) {
+  switch (row.kind) {
+    case Kind::PushButton:
+      return new QPushButton(QString::fromUtf8(row.text), parent);
+    case Kind::Label:
+      return MakeLabel(row, parent);
+    case Kind::TextBox:
+      return MakeTextBox(row, parent);
+  }
+  return nullptr;
 }
 
 }  // namespace
@@ -39,50 +75,32 @@ int TwipsToPixels(int twips, qreal dots_per_inch) { return qRound(twips * dots_p
 Form1::Form1(std::unique_ptr<Platform> platform)
     : QWidget(nullptr, Qt::Window | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
                            Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint),
-      Command1(new QPushButton(QStringLiteral("Browse to Journal and Create File"), this)),
-      Label1(new QLabel(QStringLiteral("Kelthaven Journal Converter"), this)),
-      Text1(new QTextEdit(this)),
-      Label2(new QLabel(QString::fromUtf8(kLabel2), this)),
-      Label3(new QLabel(QString::fromUtf8(kLabel3), this)),
       platform_(platform ? std::move(platform) : std::make_unique<QtPlatform>(this)) {
-  setWindowTitle(QStringLiteral("Kelthaven Journal Converter"));
+  setWindowTitle(QString::fromUtf8(Form1Layout::kCaption));
 
   const QScreen* display = screen();
   const qreal dpi_x = display->logicalDotsPerInchX();
   const qreal dpi_y = display->logicalDotsPerInchY();
-  const auto place = [&](QWidget* widget, int left, int top, int width, int height) {
-    widget->setGeometry(TwipsToPixels(left, dpi_x), TwipsToPixels(top, dpi_y),
-                        TwipsToPixels(width, dpi_x), TwipsToPixels(height, dpi_y));
-  };
-  setFixedSize(TwipsToPixels(6000, dpi_x), TwipsToPixels(4065, dpi_y));
-  place(Label1, 668, 90, 4665, 465);
-  place(Command1, 1320, 540, 3360, 465);
-  place(Text1, 8, 1215, 5985, 930);
-  place(Label2, 195, 2310, 5445, 1020);
-  place(Label3, 285, 3405, 5445, 675);
-
-  Label1->setAlignment(Qt::AlignCenter);
-  Label1->setFont(DesignFont(15));
-
-  Text1->setFont(DesignFont(9.75));
-  Text1->setFrameShape(QFrame::NoFrame);
-  Text1->setReadOnly(true);
-  Text1->setFocusPolicy(Qt::NoFocus);
-  Text1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  Text1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  QPalette face = Text1->palette();
-  face.setColor(QPalette::Base, face.color(QPalette::Button));
-  Text1->setPalette(face);
-  Text1->setPlainText(
-      QString::fromUtf8(kText1).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
-  Text1->selectAll();
-  Text1->setAlignment(Qt::AlignHCenter);
-  Text1->moveCursor(QTextCursor::Start);
-
-  for (QLabel* notice : {Label2, Label3}) {
-    notice->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
-    notice->setWordWrap(true);
+  setFixedSize(TwipsToPixels(Form1Layout::kClientWidth, dpi_x),
+               TwipsToPixels(Form1Layout::kClientHeight, dpi_y));
+  // Made in the table's order, which is the tab order.
+  std::array<QWidget*, Form1Layout::kControls.size()> controls{};
+  for (std::size_t row = 0; row < controls.size(); ++row) {
+    const Control& control = Form1Layout::kControls[row];
+    QWidget* widget = MakeControl(control, this);
+    widget->setGeometry(TwipsToPixels(control.left, dpi_x), TwipsToPixels(control.top, dpi_y),
+                        TwipsToPixels(control.width, dpi_x), TwipsToPixels(control.height, dpi_y));
+    if (control.font.face) widget->setFont(DesignFont(control.font));
+    controls[row] = widget;
   }
+  const auto control = [&controls](std::string_view name) {
+    return controls[Form1Layout::RowOf(name)];
+  };
+  Command1 = static_cast<QPushButton*>(control("Command1"));
+  Label1 = static_cast<QLabel*>(control("Label1"));
+  Text1 = static_cast<QTextEdit*>(control("Text1"));
+  Label2 = static_cast<QLabel*>(control("Label2"));
+  Label3 = static_cast<QLabel*>(control("Label3"));
 
   Command1->setFocus();
 

@@ -18,13 +18,13 @@ class Form1 : public QWidget {
   explicit Form1(std::unique_ptr<Platform> platform = nullptr);
   ~Form1() override;
 
-  // Created in this order, which is the tab order: only the button takes the focus, and Qt
-  // leaves the chain of controls that take none in the order they were made.
-  QPushButton* Command1;
-  QLabel* Label1;
-  QTextEdit* Text1;
-  QLabel* Label2;
-  QLabel* Label3;
+  // Made in the layout table's order, which is the tab order: only the button takes the focus,
+  // and Qt leaves the chain of controls that take none in the order they were made.
+  QPushButton* Command1 = nullptr;
+  QLabel* Label1 = nullptr;
+  QTextEdit* Text1 = nullptr;
+  QLabel* Label2 = nullptr;
+  QLabel* Label3 = nullptr;
 
  private:
   void Command1_Click();

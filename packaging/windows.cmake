@@ -1,0 +1,15 @@
+# The Windows downloads: a ZIP of the program and its README, and a per-user NSIS installer.
+set(CPACK_GENERATOR ZIP NSIS)
+set(CPACK_PACKAGE_NAME KelthavenJournalParser)
+set(CPACK_PACKAGE_VERSION ${KJP_VERSION_TEXT})
+set(CPACK_PACKAGE_FILE_NAME KelthavenJournalParser-${KJP_VERSION_TEXT}-win64)
+set(CPACK_PACKAGE_INSTALL_DIRECTORY KelthavenJournalParser)
+set(CPACK_PACKAGE_EXECUTABLE_NAME KelthavenJournalParser)
+set(CPACK_INCLUDE_TOPLEVEL_DIRECTORY OFF)
+set(CPACK_STRIP_FILES ON)
+set(CPACK_NSIS_DISPLAY_NAME "Kelthaven Journal Converter")
+set(CPACK_NSIS_PACKAGE_NAME "Kelthaven Journal Converter")
+set(CPACK_NSIS_MUI_ICON ${KJP_RESOURCE_DIR}/KelthavenJournalParser.ico)
+set(CPACK_NSIS_MUI_UNIICON ${KJP_RESOURCE_DIR}/KelthavenJournalParser.ico)
+# Our own installer script: see cmake/windows-package/NSIS.template.in.
+list(APPEND CMAKE_MODULE_PATH ${PROJECT_SOURCE_DIR}/cmake/windows-package)

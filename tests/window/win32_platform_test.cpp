@@ -1,0 +1,148 @@
+#include "window/win32_platform.hpp"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+#include <string>
+
+#include "window/win32_main_window.hpp"
+#include "window/win32_text.hpp"
+
+namespace {
+
+// Standard message boxes: the text and the icon are statics of these ids.
+constexpr int kBoxText = 0xFFFF;
+constexpr int kBoxIcon = 0x0440;
+// The file-name box of the common open dialog.
+constexpr int kFileName = 0x047C;
+
+class Win32PlatformTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    form = Form1::Create(::GetModuleHandleW(nullptr));
+    ASSERT_TRUE(form) << ::GetLastError();
+    form->Show(SW_SHOWNORMAL);
+  }
+  void TearDown() override {
+    form.reset();
+    MSG quit;
+    while (::PeekMessageW(&quit, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE)) {
+    }
+  }
+
+  // Runs `act` on the first dialog window this thread shows, from a timer that fires
+  // inside the dialog's own modal loop.
+  static void WhenADialogAppears(std::function<void(HWND)> act) {
+    pending = std::move(act);
+    ::SetTimer(nullptr, 0, 50, [](HWND, UINT, UINT_PTR timer, DWORD) {
+      HWND dialog = nullptr;
+      ::EnumThreadWindows(
+          ::GetCurrentThreadId(),
+          [](HWND window, LPARAM found) {
+            wchar_t name[16];
+            ::GetClassNameW(window, name, 16);
+            if (std::wstring(name) != L"#32770" || !::IsWindowVisible(window)) return TRUE;
+            *reinterpret_cast<HWND*>(found) = window;
+            return FALSE;
+          },
+          reinterpret_cast<LPARAM>(&dialog));
+      if (!dialog || !pending) return;
+      ::KillTimer(nullptr, timer);
+      std::exchange(pending, nullptr)(dialog);
+    });
+  }
+
+  static std::wstring TextOf(HWND window) {
+    wchar_t text[512] = {};
+    ::GetWindowTextW(window, text, 512);
+    return text;
+  }
+
+  inline static std::function<void(HWND)> pending;
+  std::unique_ptr<Form1> form;
+};
+
+TEST_F(Win32PlatformTest, MessageBoxesShowTheirButtonsAndIconAndAnswerTheButtonPressed) {
+  const struct {
+    Buttons buttons;
+    Icon icon;
+    int press;
+    Module1::Answer answer;
+  } rows[] = {
+      {Buttons::YesNoCancel, Icon::None, IDYES, Module1::Answer::Yes},
+      {Buttons::YesNoCancel, Icon::None, IDNO, Module1::Answer::No},
+      {Buttons::YesNoCancel, Icon::None, IDCANCEL, Module1::Answer::Cancel},
+      {Buttons::Ok, Icon::Warning, IDOK, Module1::Answer::Ok},
+      {Buttons::Ok, Icon::None, IDOK, Module1::Answer::Ok},
+  };
+  Win32Platform platform(form->window());
+  const std::string prompt =
+      "Error 2 processing file C:\\j\xC3\xB6urnal.txt\r\nNot found.\r\nTry again?";
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.press);
+    bool seen = false;
+    WhenADialogAppears([&](HWND box) {
+      seen = true;
+      EXPECT_EQ(::GetWindow(box, GW_OWNER), form->window());
+      EXPECT_FALSE(::IsWindowEnabled(form->window()));
+      EXPECT_EQ(TextOf(box), L"KelthavenJournalParser");
+      EXPECT_EQ(TextOf(::GetDlgItem(box, kBoxText)), Widen(prompt));
+      const bool three = row.buttons == Buttons::YesNoCancel;
+      EXPECT_EQ(::GetDlgItem(box, IDYES) != nullptr, three);
+      EXPECT_EQ(::GetDlgItem(box, IDNO) != nullptr, three);
+      EXPECT_EQ(::GetDlgItem(box, IDCANCEL) != nullptr, three);
+      EXPECT_EQ(::GetDlgItem(box, IDOK) != nullptr, !three);
+      // The first button, Yes or OK, is the default and has the focus, so Enter presses it.
+      const HWND first = ::GetDlgItem(box, three ? IDYES : IDOK);
+      EXPECT_EQ(::GetWindowLongW(first, GWL_STYLE) & BS_TYPEMASK, BS_DEFPUSHBUTTON);
+      EXPECT_EQ(::GetFocus(), first);
+      const HWND icon = ::GetDlgItem(box, kBoxIcon);
+      const bool shows_icon =
+          icon && ::IsWindowVisible(icon) && ::SendMessageW(icon, STM_GETICON, 0, 0);
+      EXPECT_EQ(shows_icon, row.icon == Icon::Warning);
+      ::PostMessageW(box, WM_COMMAND, MAKEWPARAM(row.press, BN_CLICKED),
+                     reinterpret_cast<LPARAM>(::GetDlgItem(box, row.press)));
+    });
+    EXPECT_EQ(platform.MessageBox(prompt, row.buttons, "KelthavenJournalParser", row.icon),
+              row.answer);
+    EXPECT_TRUE(seen);
+  }
+}
+
+TEST_F(Win32PlatformTest, TheOpenDialogGivesTheChosenPathAsUtf8OrNothingWhenCancelled) {
+  namespace fs = std::filesystem;
+  const fs::path folder = fs::temp_directory_path() / L"kjp-\u00e9t\u00e9-dialog";
+  fs::create_directories(folder);
+  const fs::path journal = folder / L"journ\u00e4l.txt";
+  {
+    std::FILE* file = ::_wfopen(journal.c_str(), L"wb");
+    ASSERT_TRUE(file);
+    std::fclose(file);
+  }
+
+  Win32Platform platform(form->window());
+  WhenADialogAppears([&](HWND dialog) {
+    EXPECT_EQ(TextOf(dialog), L"Browse to Journal");
+    EXPECT_EQ(::GetWindow(dialog, GW_OWNER), form->window());
+    ::SetDlgItemTextW(dialog, kFileName, journal.c_str());
+    ::PostMessageW(dialog, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED),
+                   reinterpret_cast<LPARAM>(::GetDlgItem(dialog, IDOK)));
+  });
+  EXPECT_EQ(platform.ShowOpen("Browse to Journal"), Narrow(journal.wstring()));
+
+  WhenADialogAppears([](HWND dialog) { ::PostMessageW(dialog, WM_COMMAND, IDCANCEL, 0); });
+  EXPECT_EQ(platform.ShowOpen("Browse to Journal"), "");
+  std::error_code ignored;
+  fs::remove_all(folder, ignored);
+}
+
+TEST_F(Win32PlatformTest, TheEndOfTheProgramClosesTheWindowAndLeavesTheMessageLoop) {
+  Win32Platform platform(form->window());
+  const HWND window = form->window();
+  platform.EndProgram();
+  EXPECT_EQ(RunMessageLoop(window), 0);
+  EXPECT_FALSE(::IsWindow(window));
+}
+
+}  // namespace
