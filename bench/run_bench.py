@@ -1,10 +1,12 @@
 #!/usr/bin/env python3
 """Times convert_bench on synthetic journals against two yardsticks: the I/O floor of six safe
 round trips of the file (copy beside it, sync, rename over it) and the same conversion in
-Python; reports peak resident memory and how time grows with size."""
+Python; reports peak resident memory and how time grows with size. The runs are paired (one of
+each in turn, so that the disk's mood touches all alike) and compared by their medians."""
 import argparse
 import os
 import shutil
+import statistics
 import subprocess
 import sys
 import time
@@ -24,48 +26,64 @@ def run(command):
     return elapsed, usage.ru_maxrss
 
 
-def best(command, runs):
-    results = [run(command) for _ in range(runs)]
-    return min(r[0] for r in results), max(r[1] for r in results)
-
-
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--build", default="build")
     parser.add_argument("--sizes", default="64,256", help="journal sizes in MiB")
-    parser.add_argument("--runs", type=int, default=3)
+    parser.add_argument("--runs", type=int, default=5)
     parser.add_argument("--folder", default=os.path.join(HERE, "out"))
+    parser.add_argument("--against", help="another convert_bench to pair with, for comparison")
+    parser.add_argument("--no-python", action="store_true", help="leave the Python yardstick out")
     args = parser.parse_args()
     os.makedirs(args.folder, exist_ok=True)
     convert_bench = os.path.join(args.build, "bench", "convert_bench")
     make_journal = os.path.join(args.build, "bench", "make_journal")
 
-    times = {}
+    medians = {}
     for mib in (int(s) for s in args.sizes.split(",")):
         journal = os.path.join(args.folder, f"journal-{mib}.txt")
         if not os.path.exists(journal):
             subprocess.run([make_journal, journal, str(mib)], check=True)
         size = os.path.getsize(journal)
-        ours, rss = best([convert_bench, journal], args.runs)
         work = os.path.join(args.folder, "floor.txt")
-        shutil.copyfile(journal, work)
-        floor, _ = best(["bash", "-c", FLOOR, "floor", work], args.runs)
+        commands = {"ours": [convert_bench, journal], "floor": ["bash", "-c", FLOOR, "floor", work]}
+        if not args.no_python:
+            commands["python"] = [sys.executable, os.path.join(HERE, "python_passes.py"), journal]
+        if args.against:
+            commands["against"] = [args.against, journal]
+        times = {name: [] for name in commands}
+        rss = {name: 0 for name in commands}
+        for _ in range(args.runs):
+            for name, command in commands.items():
+                if name == "floor":
+                    shutil.copyfile(journal, work)
+                elapsed, peak = run(command)
+                times[name].append(elapsed)
+                rss[name] = max(rss[name], peak)
         os.remove(work)
-        python, python_rss = best(
-            [sys.executable, os.path.join(HERE, "python_passes.py"), journal], args.runs)
-        times[mib] = ours
-        rss_limit = 1.1 * size / 1024 + 16 * 1024
-        print(f"{mib} MiB journal ({size} bytes), best of {args.runs}:")
-        print(f"  convert_bench  {ours:7.2f} s  peak {rss / 1024:7.1f} MiB"
-              f"  (limit {rss_limit / 1024:.1f} MiB: {'ok' if rss < rss_limit else 'OVER'})")
-        print(f"  I/O floor      {floor:7.2f} s  ratio {ours / floor:.2f} (target <= 1.20)")
-        print(f"  Python         {python:7.2f} s  peak {python_rss / 1024:7.1f} MiB"
-              f"  ratio {ours / python:.2f} (target <= 0.50)")
-    sizes = sorted(times)
+        median = {name: statistics.median(values) for name, values in times.items()}
+        medians[mib] = median["ours"]
+        rss_limit = 64 * 1024
+        print(f"{mib} MiB journal ({size} bytes), medians of {args.runs} paired runs:")
+        print(f"  convert_bench  {median['ours']:7.2f} s  peak {rss['ours'] / 1024:7.1f} MiB"
+              f"  (target <= {rss_limit / 1024:.0f} MiB: "
+              f"{'ok' if rss['ours'] <= rss_limit else 'OVER'})")
+        print(f"  I/O floor      {median['floor']:7.2f} s  ratio {median['ours'] / median['floor']:.2f}"
+              f" (target <= 1.00 single-threaded, <= 0.80 with the release off the critical path)")
+        if "python" in median:
+            print(f"  Python         {median['python']:7.2f} s  peak {rss['python'] / 1024:7.1f} MiB"
+                  f"  ratio {median['ours'] / median['python']:.2f} (target <= 0.30)")
+        if "against" in median:
+            print(f"  against        {median['against']:7.2f} s  peak {rss['against'] / 1024:7.1f} MiB"
+                  f"  ratio {median['ours'] / median['against']:.2f}"
+                  f"  (its ratio to the floor {median['against'] / median['floor']:.2f})")
+    sizes = sorted(medians)
     if len(sizes) >= 2:
         small, large = sizes[0], sizes[-1]
-        growth = (times[large] / times[small]) / (large / small)
-        print(f"time per MiB, {large} MiB against {small} MiB: {growth:.2f} (1.00 is linear)")
+        ratio = medians[large] / medians[small]
+        print(f"time at {large} MiB against {small} MiB: {ratio:.2f}"
+              f" (linear is {large / small:.2f}; target {0.85 * large / small:.1f} to "
+              f"{1.15 * large / small:.1f})")
 
 
 main()

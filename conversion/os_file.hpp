@@ -52,9 +52,8 @@ std::error_code ReadAll(const File& file, FileBuffer& contents);
 // It takes the permissions of an existing regular `target`.
 std::error_code CreateBeside(const std::string& target, File& file, std::string& created);
 
-// Writes `text` from `written` on, short writes and interruptions included; `written` counts
-// what reached the file, so that a retried write goes on where it stopped.
-std::error_code WriteAll(const File& file, std::string_view text, std::size_t& written);
+// Writes all of `text` from the file's start, short writes and interruptions included.
+std::error_code WriteAll(const File& file, std::string_view text);
 
 std::error_code FlushToDisk(const File& file);
 

@@ -17,7 +17,12 @@ namespace {
 
 // Larger single reads are cut short by the kernel anyway.
 constexpr std::size_t kMaxTransfer = std::size_t{1} << 30;
-constexpr std::size_t kWriteChunk = std::size_t{8} << 20;
+// Pieces of this size are copied into the page cache several times faster than pieces of a MiB
+// and more.
+constexpr std::size_t kWriteChunk = std::size_t{256} << 10;
+// Writing to disk starts behind every stretch of this size, so that the disk is kept busy from
+// the start and the flush at the end has little left to wait for.
+constexpr std::size_t kWritebackStretch = std::size_t{2} << 20;
 
 class NotRegularFileCategory : public std::error_category {
  public:
@@ -109,7 +114,9 @@ std::error_code CreateBeside(const std::string& target, File& file, std::string&
   return {};
 }
 
-std::error_code WriteAll(const File& file, std::string_view text, std::size_t& written) {
+std::error_code WriteAll(const File& file, std::string_view text) {
+  std::size_t written = 0;
+  std::size_t hinted = 0;
   while (written < text.size()) {
     const ssize_t put = ::pwrite(Descriptor(file), text.data() + written,
                                  std::min(text.size() - written, kWriteChunk), written);
@@ -117,10 +124,12 @@ std::error_code WriteAll(const File& file, std::string_view text, std::size_t& w
       if (errno == EINTR) continue;
       return LastError();
     }
-    // Starts writing this piece to disk while the next one is copied, so that the flush
-    // that follows has less left to wait for. Only a hint: the flush reports any failure.
-    ::sync_file_range(Descriptor(file), written, put, SYNC_FILE_RANGE_WRITE);
     written += put;
+    // Only a hint: the flush reports any failure.
+    if (written - hinted >= kWritebackStretch) {
+      ::sync_file_range(Descriptor(file), hinted, written - hinted, SYNC_FILE_RANGE_WRITE);
+      hinted = written;
+    }
   }
   return {};
 }

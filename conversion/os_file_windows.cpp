@@ -176,8 +176,8 @@ std::error_code CreateBeside(const std::string& target, File& file, std::string&
   }
 }
 
-std::error_code WriteAll(const File& file, std::string_view text, std::size_t& written) {
-  while (written < text.size()) {
+std::error_code WriteAll(const File& file, std::string_view text) {
+  for (std::size_t written = 0; written < text.size();) {
     OVERLAPPED position = At(written);
     DWORD put = 0;
     const auto piece = static_cast<DWORD>(std::min(text.size() - written, kWriteChunk));

@@ -116,9 +116,8 @@ bool WriteWholeFile(const std::string& path, std::string_view text, const AskUse
   // unwritten pages clean, so a second flush reports success for data that never reached the
   // disk. A failed write or close may have lost data the same way.
   const auto write_new_file = [&]() -> std::error_code {
-    std::size_t written = 0;
     if (std::error_code error = pending.Create()) return error;
-    if (std::error_code error = os::WriteAll(pending.file(), text, written)) return error;
+    if (std::error_code error = os::WriteAll(pending.file(), text)) return error;
     if (std::error_code error = os::FlushToDisk(pending.file())) return error;
     return pending.file().Close();
   };
