@@ -1,9 +1,12 @@
 #include "conversion/engine.hpp"
 
+#include <algorithm>
 #include <array>
-#include <cstring>
+#include <optional>
 #include <string_view>
 
+#include "conversion/os_file.hpp"
+#include "conversion/staging.hpp"
 #include "conversion/whole_file.hpp"
 
 namespace Module1 {
@@ -23,69 +26,96 @@ constexpr std::array<Pass, 6> kPasses{{
     {"\n", ""},
 }};
 
-// No replacement is longer than its search text, so the text shrinks in its own buffer:
-// the write position never overtakes the read position.
-void ReplaceInPlace(FileBuffer& text, std::size_t first, std::string_view find,
-                    std::string_view replace) {
-  char* data = text.data();
-  const std::string_view original = text.view();
-  std::size_t read = first;  // what comes before the first match stays where it is
-  std::size_t write = first;
-  for (std::size_t match = first; match != std::string_view::npos;
-       match = original.find(find, read)) {
-    std::memmove(data + write, data + read, match - read);
-    write += match - read;
-    std::memcpy(data + write, replace.data(), replace.size());
-    write += replace.size();
-    read = match + find.size();
-  }
-  std::memmove(data + write, data + read, text.size() - read);
-  text.Shrink(write + text.size() - read);
-}
+// Behind the read position, the pages read are let go of every stretch of this size, which
+// keeps the memory a pass holds small whatever the file's size.
+constexpr std::size_t kDropStretch = std::size_t{16} << 20;
 
-std::error_code ReplaceIntoLarger(FileBuffer& text, std::size_t first, std::string_view find,
-                                  std::string_view replace) {
-  const std::string_view original = text.view();
-  std::size_t count = 0;
-  for (std::size_t match = first; match != std::string_view::npos;
-       match = original.find(find, match + find.size())) {
-    ++count;
-  }
-  FileBuffer result;
-  const std::size_t size = original.size() + count * (replace.size() - find.size());
-  if (const std::error_code error = FileBuffer::Allocate(size, result)) return error;
+// Runs over the view front to back and lets go of what it has read.
+class Reader {
+ public:
+  explicit Reader(const os::View& view) : view_(view), text_(view.text()) {}
 
-  char* out = result.data();
+  // The first occurrence of `find` from `from` on, searched stretch by stretch.
+  std::size_t Find(std::string_view find, std::size_t from) {
+    for (;;) {
+      const std::size_t end = std::min(text_.size(), from + kDropStretch);
+      const std::size_t match = text_.substr(0, end).find(find, from);
+      if (match != std::string_view::npos || end == text_.size()) return match;
+      // A match may begin in the last bytes of the stretch and go on beyond it.
+      from = end - std::min(end - from, find.size() - 1);
+      Consumed(from);
+    }
+  }
+
+  // The span from `begin` to `end` into `out`, stretch by stretch.
+  std::error_code Put(std::size_t begin, std::size_t end, Staging& out) {
+    while (begin < end) {
+      const std::size_t stop = std::min(end, begin + kDropStretch);
+      if (const std::error_code error = out.Put(text_.substr(begin, stop - begin))) return error;
+      begin = stop;
+      Consumed(begin);
+    }
+    return {};
+  }
+
+ private:
+  void Consumed(std::size_t end) {
+    if (end - dropped_ < kDropStretch) return;
+    view_.Drop(dropped_, end);
+    dropped_ = end;
+  }
+
+  const os::View& view_;
+  std::string_view text_;
+  std::size_t dropped_ = 0;
+};
+
+// The whole text with every occurrence replaced, from the first one at `first` on.
+std::error_code WriteReplaced(const os::View& view, std::size_t first, std::string_view find,
+                              std::string_view replace, const os::File& file) {
+  Staging out(file);
+  Reader reader(view);
   std::size_t read = 0;
   for (std::size_t match = first; match != std::string_view::npos;
-       match = original.find(find, read)) {
-    out = std::copy(original.begin() + read, original.begin() + match, out);
-    out = std::copy(replace.begin(), replace.end(), out);
+       match = reader.Find(find, read)) {
+    if (const std::error_code error = reader.Put(read, match, out)) return error;
+    if (const std::error_code error = out.Put(replace)) return error;
     read = match + find.size();
   }
-  std::copy(original.begin() + read, original.end(), out);
-  text = std::move(result);
-  return {};
+  if (const std::error_code error = reader.Put(read, view.text().size(), out)) return error;
+  return out.Finish();
 }
 
 }  // namespace
 
 PassResult ReplaceInFile(std::string Path, std::string FindText, std::string ReplaceText,
                          const AskUser& ask) {
-  std::optional<FileBuffer> Contents = ReadWholeFile(Path, ask);
-  if (!Contents) return PassResult::Failed;
+  // A text that lost part of the file while it was read was never the file's: after the user's
+  // Yes the pass starts again from its first step and reads the file afresh.
+  for (;;) {
+    std::optional<os::View> Contents = ReadWholeFile(Path, ask);
+    if (!Contents) return PassResult::Failed;
 
-  const std::size_t first =
-      FindText.empty() ? std::string_view::npos : Contents->view().find(FindText);
-  if (first == std::string_view::npos) return PassResult::NothingToReplace;
-
-  if (ReplaceText.size() <= FindText.size()) {
-    ReplaceInPlace(*Contents, first, FindText, ReplaceText);
-  } else if (!RunStep(Path, ask,
-                      [&] { return ReplaceIntoLarger(*Contents, first, FindText, ReplaceText); })) {
-    return PassResult::Failed;
+    const std::size_t first =
+        FindText.empty() ? std::string_view::npos : Reader(*Contents).Find(FindText, 0);
+    std::error_code cut;
+    if (first == std::string_view::npos) {
+      cut = Contents->Cut();
+      if (!cut) return PassResult::NothingToReplace;
+    } else {
+      const auto write = [&](const os::File& file, bool&) {
+        return WriteReplaced(*Contents, first, FindText, ReplaceText, file);
+      };
+      const auto whole = [&] {
+        cut = Contents->Cut();
+        if (!cut) Contents->BeforeReplacing();
+        return !cut;
+      };
+      if (WriteWholeFile(Path, write, ask, whole)) return PassResult::Replaced;
+      if (!cut) return PassResult::Failed;
+    }
+    if (ask(RetryPrompt(Path, cut), kAppTitle) != Answer::Yes) return PassResult::Failed;
   }
-  return WriteWholeFile(Path, Contents->view(), ask) ? PassResult::Replaced : PassResult::Failed;
 }
 
 bool ConvertJournal(const AskUser& ask) {

@@ -5,13 +5,10 @@
 #include <string>
 #include <string_view>
 #include <system_error>
+#include <utility>
 
 // The few file-system calls the engine makes, one body per operating system. Paths are UTF-8
 // (on Linux, the name's bytes as they are).
-namespace Module1 {
-class FileBuffer;
-}
-
 namespace Module1::os {
 
 // Owns one open file of the operating system.
@@ -39,21 +36,74 @@ class File {
   std::intptr_t handle_ = kClosed;
 };
 
+// A read-only view of a whole file, one text, that stays valid after the file is closed.
+class View {
+ public:
+  View() = default;
+  View(View&& other) noexcept
+      : data_(std::exchange(other.data_, nullptr)), size_(std::exchange(other.size_, 0)) {}
+  View& operator=(View&& other) noexcept {
+    if (this != &other) {
+      Release();
+      data_ = std::exchange(other.data_, nullptr);
+      size_ = std::exchange(other.size_, 0);
+    }
+    return *this;
+  }
+  View(const View&) = delete;
+  View& operator=(const View&) = delete;
+  ~View() { Release(); }
+
+  std::string_view text() const { return {data_, size_}; }
+
+  // The bytes from `begin` to `end` have been read; the memory holding them may go. The text
+  // stays as it is: a later read of them gets them again from the file.
+  void Drop(std::size_t begin, std::size_t end) const;
+
+  // Whether part of the file was cut off while it was mapped, so that the text holds zeros
+  // where the lost part was and is not the file's; the error to tell the user, if so.
+  std::error_code Cut() const;
+
+  void Release() noexcept;
+
+  // Called once the text has been used, before the file is replaced by a new one. Windows
+  // refuses to replace a file that has a mapped view, so the view goes there; elsewhere it is
+  // kept, and the replaced file's space is given back only when the view goes.
+  void BeforeReplacing() noexcept;
+
+ private:
+  friend std::error_code MapAll(const File& file, View& view);
+
+  const char* data_ = nullptr;
+  std::size_t size_ = 0;
+};
+
 // The error the last failing system call left.
 std::error_code LastError();
 
 std::error_code OpenForInput(const std::string& path, File& file);
 
-// The open file's length and every byte of it. Only regular files are read: pipes and devices
-// could block or never end.
-std::error_code ReadAll(const File& file, FileBuffer& contents);
+// The open file's length in bytes. Only regular files are read: pipes and devices could block
+// or never end.
+std::error_code LengthOf(const File& file, std::uint64_t& length);
+
+// The open file's length and a view of all of its bytes, as LengthOf checks it.
+std::error_code MapAll(const File& file, View& view);
+
+// Up to `size` bytes from `offset`; `got` is 0 at the file's end.
+std::error_code ReadAt(const File& file, char* buffer, std::size_t size, std::uint64_t offset,
+                       std::size_t& got);
 
 // A new, empty file in the folder of `target`, created exclusively; `created` is its path.
 // It takes the permissions of an existing regular `target`.
 std::error_code CreateBeside(const std::string& target, File& file, std::string& created);
 
-// Writes all of `text` from the file's start, short writes and interruptions included.
-std::error_code WriteAll(const File& file, std::string_view text);
+// Writes all of `bytes` at `offset`, short writes and interruptions included.
+std::error_code WriteAt(const File& file, std::string_view bytes, std::uint64_t offset);
+
+// Starts writing the given stretch to disk, so that the disk is kept busy from the start and
+// the flush at the end has little left to wait for. Only a hint: the flush reports failures.
+void StartWriteback(const File& file, std::uint64_t offset, std::uint64_t length);
 
 std::error_code FlushToDisk(const File& file);
 
@@ -69,9 +119,5 @@ void FlushFolderOf(const std::string& path);
 
 // Makes the folder of `path` the current directory; a bare name leaves it as it is.
 std::error_code EnterFolderOf(const std::string& path);
-
-// Page-aligned memory of its own for a file's bytes, and its release.
-std::error_code MapMemory(std::size_t size, char*& memory);
-void UnmapMemory(char* memory, std::size_t size) noexcept;
 
 }  // namespace Module1::os

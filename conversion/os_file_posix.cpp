@@ -1,28 +1,25 @@
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <cstdint>
 #include <filesystem>
 #include <utility>
 
 #include "conversion/os_file.hpp"
-#include "conversion/whole_file.hpp"
 
 namespace Module1::os {
 namespace {
 
 // Larger single reads are cut short by the kernel anyway.
 constexpr std::size_t kMaxTransfer = std::size_t{1} << 30;
-// Pieces of this size are copied into the page cache several times faster than pieces of a MiB
-// and more.
-constexpr std::size_t kWriteChunk = std::size_t{256} << 10;
-// Writing to disk starts behind every stretch of this size, so that the disk is kept busy from
-// the start and the flush at the end has little left to wait for.
-constexpr std::size_t kWritebackStretch = std::size_t{2} << 20;
 
 class NotRegularFileCategory : public std::error_category {
  public:
@@ -36,6 +33,64 @@ class NotRegularFileCategory : public std::error_category {
 std::error_code NotRegularFileError() {
   static const NotRegularFileCategory category;
   return {EINVAL, category};
+}
+
+class ShortenedCategory : public std::error_category {
+ public:
+  const char* name() const noexcept override { return "view"; }
+  std::string message(int) const override { return "The file was shortened while it was read"; }
+};
+
+// EIO, what a read of the lost part would have answered.
+std::error_code ShortenedError() {
+  static const ShortenedCategory category;
+  return {EIO, category};
+}
+
+// Another program may shorten the working copy while its view is read; touching a page beyond
+// the new end then raises SIGBUS. The handler puts a page of zeros there and notes the loss, and
+// the pass, which checks for it after using the text, reads the file afresh. One view is live at
+// a time.
+std::atomic<std::uintptr_t> live_begin{0};
+std::atomic<std::uintptr_t> live_end{0};
+std::atomic<bool> live_cut{false};
+struct sigaction previous_action {};
+
+void PassOn(int signal, siginfo_t* info, void* context) {
+  if ((previous_action.sa_flags & SA_SIGINFO) != 0) {
+    previous_action.sa_sigaction(signal, info, context);
+  } else if (previous_action.sa_handler != SIG_IGN && previous_action.sa_handler != SIG_DFL) {
+    previous_action.sa_handler(signal);
+  } else {
+    // The fault comes back on return and, with the default action, ends the process as it
+    // would have without us.
+    ::signal(signal, SIG_DFL);
+  }
+}
+
+void OnBusError(int signal, siginfo_t* info, void* context) {
+  const auto address = reinterpret_cast<std::uintptr_t>(info->si_addr);
+  if (address < live_begin.load() || address >= live_end.load())
+    return PassOn(signal, info, context);
+  const auto page = static_cast<std::uintptr_t>(::sysconf(_SC_PAGESIZE));
+  // The mmap system call itself, which is safe in a signal handler on Linux (the C library's
+  // wrapper adds nothing but errno).
+  const long mapped = ::syscall(SYS_mmap, address & ~(page - 1), page, PROT_READ,
+                                MAP_FIXED | MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (mapped == -1) return PassOn(signal, info, context);
+  live_cut.store(true);
+}
+
+void GuardViews() {
+  static const bool installed = [] {
+    struct sigaction action {};
+    action.sa_sigaction = OnBusError;
+    action.sa_flags = SA_SIGINFO;
+    sigemptyset(&action.sa_mask);
+    ::sigaction(SIGBUS, &action, &previous_action);
+    return true;
+  }();
+  (void)installed;
 }
 
 int Descriptor(const File& file) { return static_cast<int>(file.handle()); }
@@ -64,26 +119,67 @@ std::error_code OpenForInput(const std::string& path, File& file) {
   return {};
 }
 
-std::error_code ReadAll(const File& file, FileBuffer& contents) {
+std::error_code LengthOf(const File& file, std::uint64_t& length) {
   struct stat status {};
   if (::fstat(Descriptor(file), &status) != 0) return LastError();
   if (S_ISDIR(status.st_mode)) return std::make_error_code(std::errc::is_a_directory);
   if (!S_ISREG(status.st_mode)) return NotRegularFileError();
-
-  if (const std::error_code error = FileBuffer::Allocate(status.st_size, contents)) return error;
-  std::size_t done = 0;
-  while (done < contents.size()) {
-    const ssize_t got = ::pread(Descriptor(file), contents.data() + done,
-                                std::min(contents.size() - done, kMaxTransfer), done);
-    if (got < 0) {
-      if (errno == EINTR) continue;
-      return LastError();
-    }
-    if (got == 0) break;  // the file shrank since its length was asked
-    done += got;
-  }
-  contents.Shrink(done);
+  length = static_cast<std::uint64_t>(status.st_size);
   return {};
+}
+
+std::error_code MapAll(const File& file, View& view) {
+  view.Release();
+  std::uint64_t length = 0;
+  if (const std::error_code error = LengthOf(file, length)) return error;
+  if (length == 0) return {};
+  if (length > SIZE_MAX) return std::make_error_code(std::errc::file_too_large);
+  GuardViews();
+  void* mapped = ::mmap(nullptr, length, PROT_READ, MAP_SHARED, Descriptor(file), 0);
+  if (mapped == MAP_FAILED) return LastError();
+  view.data_ = static_cast<const char*>(mapped);
+  view.size_ = static_cast<std::size_t>(length);
+  live_cut.store(false);
+  live_end.store(0);
+  live_begin.store(reinterpret_cast<std::uintptr_t>(view.data_));
+  live_end.store(reinterpret_cast<std::uintptr_t>(view.data_) + view.size_);
+  return {};
+}
+
+void View::Drop(std::size_t begin, std::size_t end) const {
+  const auto page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
+  begin &= ~(page - 1);
+  end &= ~(page - 1);
+  // Only a hint: pages that stay cost memory, nothing else.
+  if (end > begin) ::madvise(const_cast<char*>(data_) + begin, end - begin, MADV_DONTNEED);
+}
+
+std::error_code View::Cut() const {
+  const bool live =
+      data_ != nullptr && live_begin.load() == reinterpret_cast<std::uintptr_t>(data_);
+  return live && live_cut.load() ? ShortenedError() : std::error_code{};
+}
+
+void View::Release() noexcept {
+  if (data_ == nullptr) return;
+  auto begin = reinterpret_cast<std::uintptr_t>(data_);
+  if (live_begin.compare_exchange_strong(begin, 0)) live_end.store(0);
+  ::munmap(const_cast<char*>(std::exchange(data_, nullptr)), std::exchange(size_, 0));
+}
+
+void View::BeforeReplacing() noexcept {}
+
+std::error_code ReadAt(const File& file, char* buffer, std::size_t size, std::uint64_t offset,
+                       std::size_t& got) {
+  for (;;) {
+    const ssize_t read =
+        ::pread(Descriptor(file), buffer, std::min(size, kMaxTransfer), static_cast<off_t>(offset));
+    if (read >= 0) {
+      got = static_cast<std::size_t>(read);
+      return {};
+    }
+    if (errno != EINTR) return LastError();
+  }
 }
 
 std::error_code CreateBeside(const std::string& target, File& file, std::string& created) {
@@ -114,24 +210,23 @@ std::error_code CreateBeside(const std::string& target, File& file, std::string&
   return {};
 }
 
-std::error_code WriteAll(const File& file, std::string_view text) {
-  std::size_t written = 0;
-  std::size_t hinted = 0;
-  while (written < text.size()) {
-    const ssize_t put = ::pwrite(Descriptor(file), text.data() + written,
-                                 std::min(text.size() - written, kWriteChunk), written);
+std::error_code WriteAt(const File& file, std::string_view bytes, std::uint64_t offset) {
+  while (!bytes.empty()) {
+    const ssize_t put = ::pwrite(Descriptor(file), bytes.data(),
+                                 std::min(bytes.size(), kMaxTransfer), static_cast<off_t>(offset));
     if (put < 0) {
       if (errno == EINTR) continue;
       return LastError();
     }
-    written += put;
-    // Only a hint: the flush reports any failure.
-    if (written - hinted >= kWritebackStretch) {
-      ::sync_file_range(Descriptor(file), hinted, written - hinted, SYNC_FILE_RANGE_WRITE);
-      hinted = written;
-    }
+    bytes.remove_prefix(static_cast<std::size_t>(put));
+    offset += static_cast<std::uint64_t>(put);
   }
   return {};
+}
+
+void StartWriteback(const File& file, std::uint64_t offset, std::uint64_t length) {
+  ::sync_file_range(Descriptor(file), static_cast<off_t>(offset), static_cast<off_t>(length),
+                    SYNC_FILE_RANGE_WRITE);
 }
 
 std::error_code FlushToDisk(const File& file) {
@@ -157,16 +252,5 @@ std::error_code EnterFolderOf(const std::string& path) {
   if (folder.empty() || ::chdir(folder.c_str()) == 0) return {};
   return LastError();
 }
-
-std::error_code MapMemory(std::size_t size, char*& memory) {
-  void* mapped = ::mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-  if (mapped == MAP_FAILED) return LastError();
-  // Huge pages make the first touch of a large buffer several times cheaper; only a hint.
-  ::madvise(mapped, size, MADV_HUGEPAGE);
-  memory = static_cast<char*>(mapped);
-  return {};
-}
-
-void UnmapMemory(char* memory, std::size_t size) noexcept { ::munmap(memory, size); }
 
 }  // namespace Module1::os

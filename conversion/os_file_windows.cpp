@@ -8,14 +8,12 @@
 #include <utility>
 
 #include "conversion/os_file.hpp"
-#include "conversion/whole_file.hpp"
 
 namespace Module1::os {
 namespace {
 
 // ReadFile and WriteFile take a 32-bit length; pieces of this size keep well inside it.
 constexpr std::size_t kMaxTransfer = std::size_t{1} << 30;
-constexpr std::size_t kWriteChunk = std::size_t{8} << 20;
 
 std::string Narrow(const wchar_t* text, int length) {
   const int size = ::WideCharToMultiByte(CP_UTF8, 0, text, length, nullptr, 0, nullptr, nullptr);
@@ -120,31 +118,59 @@ std::error_code OpenForInput(const std::string& path, File& file) {
   return {};
 }
 
-std::error_code ReadAll(const File& file, FileBuffer& contents) {
+std::error_code LengthOf(const File& file, std::uint64_t& length) {
   const DWORD type = ::GetFileType(Handle(file));
   if (type == FILE_TYPE_UNKNOWN && ::GetLastError() != NO_ERROR) return LastError();
   if (type != FILE_TYPE_DISK) return NotRegularFileError();
   LARGE_INTEGER size{};
   if (!::GetFileSizeEx(Handle(file), &size)) return LastError();
+  length = static_cast<std::uint64_t>(size.QuadPart);
+  return {};
+}
 
-  const auto length = static_cast<std::uint64_t>(size.QuadPart);
+// Windows refuses to shorten a file while a view of it is mapped (ERROR_USER_MAPPED_FILE), so
+// no other program can take bytes away from under the view, and it needs no guard.
+std::error_code MapAll(const File& file, View& view) {
+  view.Release();
+  std::uint64_t length = 0;
+  if (const std::error_code error = LengthOf(file, length)) return error;
+  if (length == 0) return {};  // an empty file cannot be mapped
   if (length > SIZE_MAX) return {ERROR_NOT_ENOUGH_MEMORY, WindowsCategory()};
-  if (const std::error_code error =
-          FileBuffer::Allocate(static_cast<std::size_t>(length), contents))
-    return error;
-  std::size_t done = 0;
-  while (done < contents.size()) {
-    OVERLAPPED position = At(done);
-    DWORD got = 0;
-    const auto want = static_cast<DWORD>(std::min(contents.size() - done, kMaxTransfer));
-    if (!::ReadFile(Handle(file), contents.data() + done, want, &got, &position)) {
-      if (::GetLastError() == ERROR_HANDLE_EOF) break;
-      return LastError();
-    }
-    if (got == 0) break;  // the file shrank since its length was asked
-    done += got;
+  HANDLE mapping = ::CreateFileMappingW(Handle(file), nullptr, PAGE_READONLY, 0, 0, nullptr);
+  if (mapping == nullptr) return LastError();
+  void* mapped = ::MapViewOfFile(mapping, FILE_MAP_READ, 0, 0, static_cast<SIZE_T>(length));
+  const std::error_code error = mapped == nullptr ? LastError() : std::error_code{};
+  // The view keeps the mapping, and with it the file, for as long as it lives.
+  ::CloseHandle(mapping);
+  if (error) return error;
+  view.data_ = static_cast<const char*>(mapped);
+  view.size_ = static_cast<std::size_t>(length);
+  return {};
+}
+
+// A view of a file has no pages of its own to give back: what is read stays in the system's
+// cache, shared with everyone.
+void View::Drop(std::size_t, std::size_t) const {}
+
+std::error_code View::Cut() const { return {}; }
+
+void View::Release() noexcept {
+  if (data_ != nullptr) ::UnmapViewOfFile(std::exchange(data_, nullptr));
+  size_ = 0;
+}
+
+void View::BeforeReplacing() noexcept { Release(); }
+
+std::error_code ReadAt(const File& file, char* buffer, std::size_t size, std::uint64_t offset,
+                       std::size_t& got) {
+  OVERLAPPED position = At(offset);
+  DWORD read = 0;
+  got = 0;
+  if (!::ReadFile(Handle(file), buffer, static_cast<DWORD>(std::min(size, kMaxTransfer)), &read,
+                  &position)) {
+    return ::GetLastError() == ERROR_HANDLE_EOF ? std::error_code{} : LastError();
   }
-  contents.Shrink(done);
+  got = read;
   return {};
 }
 
@@ -176,18 +202,20 @@ std::error_code CreateBeside(const std::string& target, File& file, std::string&
   }
 }
 
-std::error_code WriteAll(const File& file, std::string_view text) {
-  for (std::size_t written = 0; written < text.size();) {
-    OVERLAPPED position = At(written);
+std::error_code WriteAt(const File& file, std::string_view bytes, std::uint64_t offset) {
+  while (!bytes.empty()) {
+    OVERLAPPED position = At(offset);
     DWORD put = 0;
-    const auto piece = static_cast<DWORD>(std::min(text.size() - written, kWriteChunk));
-    if (!::WriteFile(Handle(file), text.data() + written, piece, &put, &position)) {
-      return LastError();
-    }
-    written += put;
+    const auto piece = static_cast<DWORD>(std::min(bytes.size(), kMaxTransfer));
+    if (!::WriteFile(Handle(file), bytes.data(), piece, &put, &position)) return LastError();
+    bytes.remove_prefix(put);
+    offset += put;
   }
   return {};
 }
+
+// Windows writes behind on its own; the flush at the end waits for the rest.
+void StartWriteback(const File&, std::uint64_t, std::uint64_t) {}
 
 std::error_code FlushToDisk(const File& file) {
   return ::FlushFileBuffers(Handle(file)) ? std::error_code{} : LastError();
@@ -226,14 +254,5 @@ std::error_code EnterFolderOf(const std::string& path) {
   }
   return ::SetCurrentDirectoryW(wide.c_str()) ? std::error_code{} : LastError();
 }
-
-std::error_code MapMemory(std::size_t size, char*& memory) {
-  void* mapped = ::VirtualAlloc(nullptr, size, MEM_RESERVE | MEM_COMMIT, PAGE_READWRITE);
-  if (mapped == nullptr) return LastError();
-  memory = static_cast<char*>(mapped);
-  return {};
-}
-
-void UnmapMemory(char* memory, std::size_t) noexcept { ::VirtualFree(memory, 0, MEM_RELEASE); }
 
 }  // namespace Module1::os

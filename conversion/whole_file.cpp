@@ -1,9 +1,10 @@
 #include "conversion/whole_file.hpp"
 
 #include <algorithm>
-#include <utility>
+#include <memory>
 
 #include "conversion/os_file.hpp"
+#include "conversion/staging.hpp"
 
 namespace Module1 {
 namespace {
@@ -43,90 +44,66 @@ class PendingFile {
 
 }  // namespace
 
-FileBuffer FileBuffer::spare_;
-
-FileBuffer::FileBuffer(FileBuffer&& other) noexcept
-    : data_(std::exchange(other.data_, nullptr)),
-      size_(std::exchange(other.size_, 0)),
-      mapped_(std::exchange(other.mapped_, 0)) {}
-
-FileBuffer& FileBuffer::operator=(FileBuffer&& other) noexcept {
-  if (this != &other) {
-    Release();
-    data_ = std::exchange(other.data_, nullptr);
-    size_ = std::exchange(other.size_, 0);
-    mapped_ = std::exchange(other.mapped_, 0);
-  }
-  return *this;
-}
-
-FileBuffer::~FileBuffer() { Release(); }
-
-std::error_code FileBuffer::Allocate(std::size_t capacity, FileBuffer& buffer) {
-  buffer.Release();
-  if (capacity == 0) return {};
-  if (spare_.mapped_ >= capacity) {
-    buffer = std::move(spare_);
-    buffer.size_ = capacity;
-    return {};
-  }
-  spare_.Unmap();
-  char* memory = nullptr;
-  if (const std::error_code error = os::MapMemory(capacity, memory)) return error;
-  buffer.data_ = memory;
-  buffer.size_ = buffer.mapped_ = capacity;
-  return {};
-}
-
-void FileBuffer::Shrink(std::size_t size) { size_ = std::min(size, size_); }
-
-void FileBuffer::ReleaseSpare() noexcept { spare_.Unmap(); }
-
-void FileBuffer::Release() noexcept {
-  if (this == &spare_ || mapped_ <= spare_.mapped_) {
-    Unmap();
-    return;
-  }
-  spare_.Unmap();
-  spare_.data_ = std::exchange(data_, nullptr);
-  spare_.mapped_ = std::exchange(mapped_, 0);
-  size_ = 0;
-}
-
-void FileBuffer::Unmap() noexcept {
-  if (data_ != nullptr) os::UnmapMemory(data_, mapped_);
-  data_ = nullptr;
-  size_ = mapped_ = 0;
-}
-
-std::optional<FileBuffer> ReadWholeFile(const std::string& path, const AskUser& ask) {
+std::optional<os::View> ReadWholeFile(const std::string& path, const AskUser& ask) {
   os::File file;
-  FileBuffer contents;
+  os::View contents;
   if (!RunStep(path, ask, [&] { return os::OpenForInput(path, file); }) ||
-      !RunStep(path, ask, [&] { return os::ReadAll(file, contents); }) ||
+      !RunStep(path, ask, [&] { return os::MapAll(file, contents); }) ||
       !RunStep(path, ask, [&] { return file.Close(); })) {
     return std::nullopt;
   }
   return contents;
 }
 
-bool WriteWholeFile(const std::string& path, std::string_view text, const AskUser& ask) {
+bool WriteWholeFile(const std::string& path, const WriteContent& content, const AskUser& ask,
+                    const std::function<bool()>& before_rename, const std::string& source) {
   PendingFile pending(path);
+  // The prompt names the file at fault: the source when reading it failed.
+  std::string at_fault;
   // Try again writes a fresh file from the start: after a failed flush Linux has marked the
   // unwritten pages clean, so a second flush reports success for data that never reached the
   // disk. A failed write or close may have lost data the same way.
   const auto write_new_file = [&]() -> std::error_code {
+    at_fault = path;
     if (std::error_code error = pending.Create()) return error;
-    if (std::error_code error = os::WriteAll(pending.file(), text)) return error;
+    bool source_failed = false;
+    if (std::error_code error = content(pending.file(), source_failed)) {
+      if (source_failed) at_fault = source;
+      return error;
+    }
     if (std::error_code error = os::FlushToDisk(pending.file())) return error;
     return pending.file().Close();
   };
-  if (!RunStep(path, ask, write_new_file) ||
+  // RunStep reads `at_fault` after each failure of the unit.
+  if (!RunStep(at_fault, ask, write_new_file) || !before_rename() ||
       !RunStep(path, ask, [&] { return pending.Replace(); })) {
     return false;
   }
   os::FlushFolderOf(path);
   return true;
+}
+
+}  // namespace Module1
+
+namespace Module1 {
+
+std::error_code CopyContent(const os::File& from, std::uint64_t length, const os::File& to,
+                            bool& source_failed) {
+  Staging out(to);
+  const auto buffer = std::make_unique_for_overwrite<char[]>(Staging::kCapacity);
+  for (std::uint64_t done = 0; done < length;) {
+    std::size_t got = 0;
+    const auto want =
+        static_cast<std::size_t>(std::min<std::uint64_t>(length - done, Staging::kCapacity));
+    if (const std::error_code error = os::ReadAt(from, buffer.get(), want, done, got)) {
+      source_failed = true;
+      return error;
+    }
+    if (got == 0) break;  // the file shrank since its length was asked
+    if (const std::error_code error = out.Put({buffer.get(), got})) return error;
+    done += got;
+  }
+  return out.Finish();
 }
 
 }  // namespace Module1

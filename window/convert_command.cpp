@@ -1,6 +1,6 @@
 #include "window/convert_command.hpp"
 
-#include <optional>
+#include <cstdint>
 
 #include "conversion/engine.hpp"
 #include "conversion/os_file.hpp"
@@ -8,12 +8,22 @@
 
 namespace {
 
-// The output lands beside the journal: the passes name it by its bare file name.
+// The output lands beside the journal: the passes name it by its bare file name. The journal is
+// copied piece by piece, never mapped: the game may shorten it while we read it.
 bool CopyJournal(const std::string& FileName, const Module1::AskUser& ask) {
-  const std::optional<Module1::FileBuffer> Contents = Module1::ReadWholeFile(FileName, ask);
-  return Contents &&
+  Module1::os::File journal;
+  std::uint64_t length = 0;
+  const auto copy = [&](const Module1::os::File& file, bool& source_failed) {
+    return Module1::CopyContent(journal, length, file, source_failed);
+  };
+  const auto close_journal = [&] {
+    return Module1::RunStep(FileName, ask, [&] { return journal.Close(); });
+  };
+  return Module1::RunStep(FileName, ask,
+                          [&] { return Module1::os::OpenForInput(FileName, journal); }) &&
+         Module1::RunStep(FileName, ask, [&] { return Module1::os::LengthOf(journal, length); }) &&
          Module1::RunStep(FileName, ask, [&] { return Module1::os::EnterFolderOf(FileName); }) &&
-         Module1::WriteWholeFile(kOutputName, Contents->view(), ask);
+         Module1::WriteWholeFile(kOutputName, copy, ask, close_journal, FileName);
 }
 
 }  // namespace
@@ -21,10 +31,6 @@ bool CopyJournal(const std::string& FileName, const Module1::AskUser& ask) {
 ConvertOutcome RunConvertCommand(Platform& platform) {
   const std::string FileName = platform.ShowOpen("Browse to Journal");
   if (FileName.empty()) return ConvertOutcome::Cancelled;
-  // The memory the passes hand on to each other is not worth keeping afterwards.
-  const struct ReleaseSpare {
-    ~ReleaseSpare() { Module1::FileBuffer::ReleaseSpare(); }
-  } release_spare;
 
   const Module1::AskUser ask = [&platform](const std::string& prompt, const std::string& title) {
     return platform.MessageBox(prompt, Buttons::YesNoCancel, title, Icon::None);

@@ -1,0 +1,38 @@
+#include "conversion/staging.hpp"
+
+namespace Module1 {
+namespace {
+
+// Writing to disk starts behind every stretch of this size.
+constexpr std::uint64_t kWritebackStretch = std::uint64_t{2} << 20;
+
+}  // namespace
+
+Staging::Staging(const os::File& file)
+    : file_(file), buffer_(std::make_unique_for_overwrite<char[]>(kCapacity)) {}
+
+std::error_code Staging::PutAndWrite(std::string_view bytes) {
+  while (bytes.size() > kCapacity - used_) {
+    const std::size_t room = kCapacity - used_;
+    std::memcpy(buffer_.get() + used_, bytes.data(), room);
+    used_ = kCapacity;
+    bytes.remove_prefix(room);
+    if (const std::error_code error = Finish()) return error;
+  }
+  return Put(bytes);
+}
+
+std::error_code Staging::Finish() {
+  if (const std::error_code error = os::WriteAt(file_, {buffer_.get(), used_}, written_)) {
+    return error;
+  }
+  written_ += used_;
+  used_ = 0;
+  if (written_ - hinted_ >= kWritebackStretch) {
+    os::StartWriteback(file_, hinted_, written_ - hinted_);
+    hinted_ = written_;
+  }
+  return {};
+}
+
+}  // namespace Module1
