@@ -1,12 +1,14 @@
 #pragma once
 
+#include <sys/types.h>
+
 #include <cstddef>
 #include <string>
 #include <vector>
 
-// Stands in for the file-system calls of the code under test (open, fstat, pread, pwrite,
-// close, fsync, rename, ...), which then reach the C library as usual. While armed it records
-// every call and can make one of them fail, once, with a chosen error. A failing fsync, or
+// Stands in for the file-system calls of the code under test (open, fstat, mmap, pread,
+// pwrite, close, fsync, rename, ...), which then reach the C library as usual. While armed it
+// records every call and can make one of them fail, once, with a chosen error. A failing fsync, or
 // close of a file that was written, loses what that descriptor wrote, as Linux does.
 namespace faults {
 
@@ -21,5 +23,9 @@ inline constexpr std::size_t kNone = static_cast<std::size_t>(-1);
 void Arm(std::size_t failing_call = kNone, int error = 0);
 // Stops recording and hands over what was recorded.
 std::vector<Call> Disarm();
+
+// As another program might: right after the next mapping of a file named `name` (its last
+// path component), that file is cut down to `size` bytes. Once; Disarm forgets it.
+void ShortenAfterMapping(const std::string& name, off_t size);
 
 }  // namespace faults

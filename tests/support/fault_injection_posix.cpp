@@ -1,11 +1,13 @@
 #include <dlfcn.h>
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstdarg>
+#include <filesystem>
 #include <map>
 
 #include "tests/support/fault_injection.hpp"
@@ -21,6 +23,8 @@ std::vector<Call> calls;
 std::map<int, std::string> descriptor_paths;
 // How far each descriptor has written, for the loss a failed flush brings.
 std::map<int, off_t> written_ends;
+std::string shorten_name;
+off_t shorten_size = 0;
 
 template <typename Function>
 Function Real(const char* name) {
@@ -71,8 +75,14 @@ void Arm(std::size_t failing_call, int error) {
   calls.clear();
 }
 
+void ShortenAfterMapping(const std::string& name, off_t size) {
+  shorten_name = name;
+  shorten_size = size;
+}
+
 std::vector<Call> Disarm() {
   armed = false;
+  shorten_name.clear();
   return std::move(calls);
 }
 
@@ -140,6 +150,26 @@ ssize_t pwrite(int fd, const void* buffer, size_t count, off_t offset) {
     end = std::max(end, offset + static_cast<off_t>(put));
   }
   return put;
+}
+
+// Only mappings of files opened through open() count: the C library and the sanitizers map
+// memory of their own.
+void* mmap(void* address, size_t length, int protection, int flags, int fd, off_t offset) {
+  const bool ours = fd >= 0 && faults::descriptor_paths.count(fd) != 0;
+  if (ours && Fails("mmap", PathOf(fd))) return MAP_FAILED;
+  void* mapped = Real<void* (*)(void*, size_t, int, int, int, off_t)>("mmap")(
+      address, length, protection, flags, fd, offset);
+  if (ours && mapped != MAP_FAILED && !faults::shorten_name.empty() &&
+      std::filesystem::path(PathOf(fd)).filename() == faults::shorten_name) {
+    faults::shorten_name.clear();
+    const int writer =
+        Real<int (*)(const char*, int, ...)>("open")(PathOf(fd).c_str(), O_WRONLY | O_CLOEXEC);
+    if (writer >= 0) {
+      Real<int (*)(int, off_t)>("ftruncate")(writer, faults::shorten_size);
+      Real<int (*)(int)>("close")(writer);
+    }
+  }
+  return mapped;
 }
 
 int fchmod(int fd, mode_t mode) {

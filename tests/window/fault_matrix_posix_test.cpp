@@ -23,9 +23,10 @@ const std::string& kJournal = test::kSampleJournal;
 const std::string kOldOutput = "an earlier conversion\r";
 
 const std::map<std::string, int> kInjected = {
-    {"open", EACCES},  {"fstat", EIO},    {"pread", EIO},     {"close", EIO},
-    {"lstat", EACCES}, {"fchmod", EPERM}, {"pwrite", ENOSPC}, {"sync_file_range", EIO},
-    {"fsync", EIO},    {"rename", EROFS}, {"unlink", EIO},    {"chdir", ENOENT},
+    {"open", EACCES},         {"fstat", EIO},    {"mmap", ENOMEM},  {"pread", EIO},
+    {"close", EIO},           {"lstat", EACCES}, {"fchmod", EPERM}, {"pwrite", ENOSPC},
+    {"sync_file_range", EIO}, {"fsync", EIO},    {"rename", EROFS}, {"unlink", EIO},
+    {"chdir", ENOENT},
 };
 
 struct RunResult {
@@ -153,6 +154,54 @@ TEST(FaultMatrix, EveryFailingCallKeepsThePromise) {
   if (!HasFailure()) {
     std::cout << clean.calls.size() << " calls, each failed once; answered Yes, every run "
               << "ended with the complete conversion\n";
+  }
+}
+
+// Another program cuts the working copy short right after the first pass has mapped it. The pass
+// must notice that its text lost part of the file, whether it found its text or not, and say so;
+// Yes reads the file afresh and converts what it then holds.
+TEST(ShortenedWorkingCopy, IsNoticedAndReadAfresh) {
+  const struct {
+    const char* what;
+    std::string journal;
+  } cases[] = {
+      {"the pass finds its text", ""},
+      {"the pass finds nothing", "Day 1</FONT><BR>\r\nMet the @guard# at the gate.<P>\r\n"},
+  };
+  constexpr off_t kKept = 5000;  // within the second of many pages
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::string journal;
+    while (journal.size() < 64 * 1024) journal += c.journal.empty() ? kJournal : c.journal;
+    for (const Module1::Answer answer : {Module1::Answer::Yes, Module1::Answer::No}) {
+      test::KeepCurrentDirectory keep_directory;
+      test::TempDir folder;
+      test::WriteFile(folder / "journal.txt", journal);
+      test::ScriptedPlatform platform(folder / "journal.txt");
+      platform.answers = {answer};
+      faults::Arm();
+      faults::ShortenAfterMapping("TabDelimJournal.txt", kKept);
+      const ConvertOutcome outcome = RunConvertCommand(platform);
+      faults::Disarm();
+
+      ASSERT_GE(platform.boxes.size(), 2u);
+      EXPECT_EQ(platform.boxes[0].prompt,
+                "Error 5 processing file TabDelimJournal.txt\r\n"
+                "The file was shortened while it was read\r\nTry again?");
+      EXPECT_EQ(platform.boxes[0].buttons, Buttons::YesNoCancel);
+      const std::string kept = journal.substr(0, kKept);
+      if (answer == Module1::Answer::Yes) {
+        EXPECT_EQ(outcome, ConvertOutcome::Completed);
+        EXPECT_EQ(test::ReadFile(folder / "TabDelimJournal.txt"), test::ReferenceConversion(kept));
+      } else {
+        EXPECT_EQ(outcome, ConvertOutcome::Failed);
+        EXPECT_EQ(test::ReadFile(folder / "TabDelimJournal.txt"),
+                  test::ReferenceConversion(kept, 1));
+      }
+      EXPECT_EQ(test::ReadFile(folder / "journal.txt"), journal);
+      EXPECT_EQ(test::Listing(folder.path()),
+                (std::vector<std::string>{"TabDelimJournal.txt", "journal.txt"}));
+    }
   }
 }
 
