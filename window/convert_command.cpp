@@ -2,6 +2,7 @@
 
 #include <cstdint>
 
+#include "conversion/background_release.hpp"
 #include "conversion/engine.hpp"
 #include "conversion/os_file.hpp"
 #include "conversion/whole_file.hpp"
@@ -40,9 +41,19 @@ ConvertOutcome RunConvertCommand(Platform& platform) {
     return ConvertOutcome::Failed;
   };
 
-  if (!CopyJournal(FileName, ask)) return fail(kCopyFailedNotice);
-  Module1::WorkFilePath = kOutputName;
-  if (!Module1::ConvertJournal(ask)) return fail(kPassFailedNotice);
+  bool copied = false;
+  bool converted = false;
+  {
+    // Joined here, before the outcome is reported.
+    const Module1::ReleaseInBackground release_in_background;
+    copied = CopyJournal(FileName, ask);
+    if (copied) {
+      Module1::WorkFilePath = kOutputName;
+      converted = Module1::ConvertJournal(ask);
+    }
+  }
+  if (!copied) return fail(kCopyFailedNotice);
+  if (!converted) return fail(kPassFailedNotice);
 
   platform.MessageBox(kCompletedNotice, Buttons::Ok, "", Icon::None);
   platform.EndProgram();
