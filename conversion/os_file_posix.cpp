@@ -81,6 +81,8 @@ void OnBusError(int signal, siginfo_t* info, void* context) {
   live_cut.store(true);
 }
 
+// AddressSanitizer, which catches SIGBUS itself, lets a program set its own handler by default
+// (handle_sigbus=1); its handler is then the previous one that other faults are passed on to.
 void GuardViews() {
   static const bool installed = [] {
     struct sigaction action {};

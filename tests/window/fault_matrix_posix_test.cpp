@@ -131,6 +131,14 @@ TEST(FaultMatrix, EveryFailingCallKeepsThePromise) {
       EXPECT_EQ(no.boxes[0].buttons, Buttons::YesNoCancel);
       EXPECT_NE(no.boxes[0].prompt.find(std::strerror(error)), std::string::npos)
           << no.boxes[0].prompt;
+      // The file at fault: the journal for its own calls and its folder, else the output.
+      const bool journal_at_fault =
+          std::filesystem::path(call.path).filename() == "journal.txt" || call.name == "chdir";
+      EXPECT_NE(
+          no.boxes[0].prompt.find(journal_at_fault ? "/journal.txt\r\n"
+                                                   : " processing file TabDelimJournal.txt\r\n"),
+          std::string::npos)
+          << no.boxes[0].prompt;
       EXPECT_EQ(no.outcome, ConvertOutcome::Failed);
       EXPECT_EQ(no.boxes.back().prompt, phases[k] == 0 ? kCopyFailedNotice : kPassFailedNotice);
       EXPECT_EQ(no.output,
