@@ -118,6 +118,33 @@ TEST(ReplaceInFile, AnAbandonedPassHoldsNoDescriptor) {
   EXPECT_EQ(test::OpenDescriptors(), open_before);
 }
 
+// A large file is searched and copied in stretches, and what has been read is let go of: a match
+// that straddles the end of the first stretch, or begins or ends right at it, is found all the
+// same, and the text around it comes through whole.
+TEST(ReplaceInFile, FindsMatchesWhereverTheyFallInALargeFile) {
+  const std::size_t stretch = std::size_t{16} << 20;
+  const std::string find = "</FONT><BR>";
+  for (const std::size_t before_end : {std::size_t{0}, std::size_t{1}, std::size_t{5},
+                                       find.size() - 1, find.size(), find.size() + 1}) {
+    SCOPED_TRACE(before_end);
+    std::string text(stretch + (64 << 10), 'a');
+    for (std::size_t i = 0; i < text.size(); i += 4093) text[i] = '<';
+    const std::size_t at = stretch - before_end;
+    text.replace(at, find.size(), find);
+    std::string expected = text;
+    expected.replace(at, find.size(), "\t");
+    test::TempDir folder;
+    const std::string path = folder / "large.txt";
+    test::WriteFile(path, text);
+    test::ScriptedAnswers user;
+
+    EXPECT_EQ(ReplaceInFile(path, find, "\t", user.Ask()), PassResult::Replaced);
+    EXPECT_TRUE(test::ReadFile(path) == expected);
+    EXPECT_EQ(ReplaceInFile(path, find, "\t", user.Ask()), PassResult::NothingToReplace);
+    EXPECT_TRUE(user.prompts.empty());
+  }
+}
+
 // Sizes past 2 GiB must not wrap: a sparse file keeps the test cheap on disk until it is
 // rewritten.
 TEST(ReplaceInFile, HandlesFilesOfTwoGibibytesAndMore) {
