@@ -166,6 +166,7 @@ void View::Release() noexcept {
   if (data_ == nullptr) return;
   auto begin = reinterpret_cast<std::uintptr_t>(data_);
   if (live_begin.compare_exchange_strong(begin, 0)) live_end.store(0);
+  // munmap fails only for a range that was never mapped, which this one always was.
   ::munmap(const_cast<char*>(std::exchange(data_, nullptr)), std::exchange(size_, 0));
 }
 
