@@ -102,14 +102,14 @@ PassResult ReplaceInFile(std::string Path, std::string FindText, std::string Rep
         FindText.empty() ? std::string_view::npos : Reader(*Contents).Find(FindText, 0);
     std::error_code cut;
     if (first == std::string_view::npos) {
-      cut = Contents->Cut();
+      cut = Contents->Cut(Path);
       if (!cut) return PassResult::NothingToReplace;
     } else {
       const auto write = [&](const os::File& file, bool&) {
         return WriteReplaced(*Contents, first, FindText, ReplaceText, file);
       };
       const auto whole = [&] {
-        cut = Contents->Cut();
+        cut = Contents->Cut(Path);
         if (!cut) Contents->BeforeReplacing();
         return !cut;
       };

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -41,12 +42,15 @@ class View {
  public:
   View() = default;
   View(View&& other) noexcept
-      : data_(std::exchange(other.data_, nullptr)), size_(std::exchange(other.size_, 0)) {}
+      : data_(std::exchange(other.data_, nullptr)),
+        size_(std::exchange(other.size_, 0)),
+        identity_(std::exchange(other.identity_, {})) {}
   View& operator=(View&& other) noexcept {
     if (this != &other) {
       Release();
       data_ = std::exchange(other.data_, nullptr);
       size_ = std::exchange(other.size_, 0);
+      identity_ = std::exchange(other.identity_, {});
     }
     return *this;
   }
@@ -61,8 +65,9 @@ class View {
   void Drop(std::size_t begin, std::size_t end) const;
 
   // Whether part of the file was cut off while it was mapped, so that the text holds zeros
-  // where the lost part was and is not the file's; the error to tell the user, if so.
-  std::error_code Cut() const;
+  // where the lost part was and is not the file's; the error to tell the user, if so. `path`
+  // names the file, which is looked at again: cut within its last page, it raises no fault.
+  std::error_code Cut(const std::string& path) const;
 
   void Release() noexcept;
 
@@ -76,6 +81,8 @@ class View {
 
   const char* data_ = nullptr;
   std::size_t size_ = 0;
+  // Which file it is a view of, where Cut needs to know: its device and file numbers.
+  std::array<std::uint64_t, 2> identity_{};
 };
 
 // The error the last failing system call left.

@@ -121,19 +121,26 @@ std::error_code OpenForInput(const std::string& path, File& file) {
   return {};
 }
 
-std::error_code LengthOf(const File& file, std::uint64_t& length) {
-  struct stat status {};
+// The open file's status, when it is a regular file.
+std::error_code RegularStatus(const File& file, struct stat& status) {
   if (::fstat(Descriptor(file), &status) != 0) return LastError();
   if (S_ISDIR(status.st_mode)) return std::make_error_code(std::errc::is_a_directory);
   if (!S_ISREG(status.st_mode)) return NotRegularFileError();
+  return {};
+}
+
+std::error_code LengthOf(const File& file, std::uint64_t& length) {
+  struct stat status {};
+  if (const std::error_code error = RegularStatus(file, status)) return error;
   length = static_cast<std::uint64_t>(status.st_size);
   return {};
 }
 
 std::error_code MapAll(const File& file, View& view) {
   view.Release();
-  std::uint64_t length = 0;
-  if (const std::error_code error = LengthOf(file, length)) return error;
+  struct stat status {};
+  if (const std::error_code error = RegularStatus(file, status)) return error;
+  const auto length = static_cast<std::uint64_t>(status.st_size);
   if (length == 0) return {};
   if (length > SIZE_MAX) return std::make_error_code(std::errc::file_too_large);
   GuardViews();
@@ -141,6 +148,8 @@ std::error_code MapAll(const File& file, View& view) {
   if (mapped == MAP_FAILED) return LastError();
   view.data_ = static_cast<const char*>(mapped);
   view.size_ = static_cast<std::size_t>(length);
+  view.identity_ = {static_cast<std::uint64_t>(status.st_dev),
+                    static_cast<std::uint64_t>(status.st_ino)};
   live_cut.store(false);
   live_end.store(0);
   live_begin.store(reinterpret_cast<std::uintptr_t>(view.data_));
@@ -156,10 +165,19 @@ void View::Drop(std::size_t begin, std::size_t end) const {
   if (end > begin) ::madvise(const_cast<char*>(data_) + begin, end - begin, MADV_DONTNEED);
 }
 
-std::error_code View::Cut() const {
-  const bool live =
-      data_ != nullptr && live_begin.load() == reinterpret_cast<std::uintptr_t>(data_);
-  return live && live_cut.load() ? ShortenedError() : std::error_code{};
+std::error_code View::Cut(const std::string& path) const {
+  if (data_ == nullptr) return {};
+  if (live_begin.load() == reinterpret_cast<std::uintptr_t>(data_) && live_cut.load()) {
+    return ShortenedError();
+  }
+  // Cut within its last page, the file raises no fault, yet the bytes it lost read as zeros.
+  // A path that names another file by now is not this one cut short.
+  struct stat status {};
+  if (::stat(path.c_str(), &status) != 0) return LastError();
+  const bool same_file = static_cast<std::uint64_t>(status.st_dev) == identity_[0] &&
+                         static_cast<std::uint64_t>(status.st_ino) == identity_[1];
+  return same_file && static_cast<std::uint64_t>(status.st_size) < size_ ? ShortenedError()
+                                                                         : std::error_code{};
 }
 
 void View::Release() noexcept {

@@ -152,7 +152,7 @@ std::error_code MapAll(const File& file, View& view) {
 // cache, shared with everyone.
 void View::Drop(std::size_t, std::size_t) const {}
 
-std::error_code View::Cut() const { return {}; }
+std::error_code View::Cut(const std::string&) const { return {}; }
 
 void View::Release() noexcept {
   if (data_ != nullptr) ::UnmapViewOfFile(std::exchange(data_, nullptr));

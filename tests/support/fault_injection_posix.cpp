@@ -136,6 +136,11 @@ int lstat(const char* path, struct stat* status) {
   return Real<int (*)(const char*, struct stat*)>("lstat")(path, status);
 }
 
+int stat(const char* path, struct stat* status) {
+  if (Fails("stat", path)) return -1;
+  return Real<int (*)(const char*, struct stat*)>("stat")(path, status);
+}
+
 ssize_t pread(int fd, void* buffer, size_t count, off_t offset) {
   if (Fails("pread", PathOf(fd))) return -1;
   return Real<ssize_t (*)(int, void*, size_t, off_t)>("pread")(fd, buffer, count, offset);

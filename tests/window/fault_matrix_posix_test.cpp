@@ -26,7 +26,7 @@ const std::map<std::string, int> kInjected = {
     {"open", EACCES},         {"fstat", EIO},    {"mmap", ENOMEM},  {"pread", EIO},
     {"close", EIO},           {"lstat", EACCES}, {"fchmod", EPERM}, {"pwrite", ENOSPC},
     {"sync_file_range", EIO}, {"fsync", EIO},    {"rename", EROFS}, {"unlink", EIO},
-    {"chdir", ENOENT},
+    {"chdir", ENOENT},        {"stat", EACCES},
 };
 
 struct RunResult {
@@ -169,18 +169,27 @@ TEST(FaultMatrix, EveryFailingCallKeepsThePromise) {
 // must notice that its text lost part of the file, whether it found its text or not, and say so;
 // Yes reads the file afresh and converts what it then holds.
 TEST(ShortenedWorkingCopy, IsNoticedAndReadAfresh) {
+  const std::string kNothingForPassOne = "Day 1</FONT><BR>\r\nMet the @guard# at the gate.<P>\r\n";
+  // How much of the file stays: within the second of many pages, or within its last page,
+  // where reading what was cut off raises no fault.
+  const std::function<off_t(off_t)> kWithinSecondPage = [](off_t) { return off_t{5000}; };
+  const std::function<off_t(off_t)> kWithinLastPage = [](off_t size) { return size - 20; };
   const struct {
     const char* what;
     std::string journal;
+    std::function<off_t(off_t)> kept;
   } cases[] = {
-      {"the pass finds its text", ""},
-      {"the pass finds nothing", "Day 1</FONT><BR>\r\nMet the @guard# at the gate.<P>\r\n"},
+      {"the pass finds its text", kJournal, kWithinSecondPage},
+      {"the pass finds nothing", kNothingForPassOne, kWithinSecondPage},
+      {"the file is cut within its last page", kJournal, kWithinLastPage},
   };
-  constexpr off_t kKept = 5000;  // within the second of many pages
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     std::string journal;
-    while (journal.size() < 64 * 1024) journal += c.journal.empty() ? kJournal : c.journal;
+    while (journal.size() < 64 * 1024) journal += c.journal;
+    // The file's last page is only partly filled, so that the last case cuts inside it.
+    ASSERT_GT(journal.size() % 4096, 20u);
+    const off_t keep = c.kept(static_cast<off_t>(journal.size()));
     for (const Module1::Answer answer : {Module1::Answer::Yes, Module1::Answer::No}) {
       test::KeepCurrentDirectory keep_directory;
       test::TempDir folder;
@@ -188,7 +197,7 @@ TEST(ShortenedWorkingCopy, IsNoticedAndReadAfresh) {
       test::ScriptedPlatform platform(folder / "journal.txt");
       platform.answers = {answer};
       faults::Arm();
-      faults::ShortenAfterMapping("TabDelimJournal.txt", kKept);
+      faults::ShortenAfterMapping("TabDelimJournal.txt", keep);
       const ConvertOutcome outcome = RunConvertCommand(platform);
       faults::Disarm();
 
@@ -197,7 +206,7 @@ TEST(ShortenedWorkingCopy, IsNoticedAndReadAfresh) {
                 "Error 5 processing file TabDelimJournal.txt\r\n"
                 "The file was shortened while it was read\r\nTry again?");
       EXPECT_EQ(platform.boxes[0].buttons, Buttons::YesNoCancel);
-      const std::string kept = journal.substr(0, kKept);
+      const std::string kept = journal.substr(0, keep);
       if (answer == Module1::Answer::Yes) {
         EXPECT_EQ(outcome, ConvertOutcome::Completed);
         EXPECT_EQ(test::ReadFile(folder / "TabDelimJournal.txt"), test::ReferenceConversion(kept));
