@@ -88,6 +88,18 @@ class View {
 // The error the last failing system call left.
 std::error_code LastError();
 
+// The errors the system has a number for but no words that tell the user the cause: the
+// number is the system's, the description ours.
+class ExplainedErrors : public std::error_category {
+ public:
+  explicit constexpr ExplainedErrors(const char* description) : description_(description) {}
+  const char* name() const noexcept override { return "file"; }
+  std::string message(int) const override { return description_; }
+
+ private:
+  const char* description_;
+};
+
 std::error_code OpenForInput(const std::string& path, File& file);
 
 // The open file's length in bytes. Only regular files are read: pipes and devices could block

@@ -21,30 +21,18 @@ namespace {
 // Larger single reads are cut short by the kernel anyway.
 constexpr std::size_t kMaxTransfer = std::size_t{1} << 30;
 
-class NotRegularFileCategory : public std::error_category {
- public:
-  const char* name() const noexcept override { return "file"; }
-  std::string message(int) const override { return "Not a regular file"; }
-};
-
 // Pipes, devices and sockets are refused: reading them could block or never end. The number
 // is EINVAL, what Linux itself answers when a file copy meets one; its own text for that
 // ("Invalid argument") would not tell the user the cause.
 std::error_code NotRegularFileError() {
-  static const NotRegularFileCategory category;
-  return {EINVAL, category};
+  static const ExplainedErrors not_regular("Not a regular file");
+  return {EINVAL, not_regular};
 }
-
-class ShortenedCategory : public std::error_category {
- public:
-  const char* name() const noexcept override { return "view"; }
-  std::string message(int) const override { return "The file was shortened while it was read"; }
-};
 
 // EIO, what a read of the lost part would have answered.
 std::error_code ShortenedError() {
-  static const ShortenedCategory category;
-  return {EIO, category};
+  static const ExplainedErrors shortened("The file was shortened while it was read");
+  return {EIO, shortened};
 }
 
 // Another program may shorten the working copy while its view is read; touching a page beyond

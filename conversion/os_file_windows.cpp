@@ -52,17 +52,11 @@ const std::error_category& WindowsCategory() {
   return category;
 }
 
-class NotRegularFileCategory : public std::error_category {
- public:
-  const char* name() const noexcept override { return "file"; }
-  std::string message(int) const override { return "Not a regular file"; }
-};
-
 // Pipes, consoles and devices are refused: reading them could block or never end. The number
 // is the system's own for an invalid parameter; its text would not tell the user the cause.
 std::error_code NotRegularFileError() {
-  static const NotRegularFileCategory category;
-  return {ERROR_INVALID_PARAMETER, category};
+  static const ExplainedErrors not_regular("Not a regular file");
+  return {ERROR_INVALID_PARAMETER, not_regular};
 }
 
 std::error_code Widen(const std::string& text, std::wstring& wide) {
