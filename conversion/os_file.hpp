@@ -73,7 +73,7 @@ class View {
 
   // Called once the text has been used, before the file is replaced by a new one. Windows
   // refuses to replace a file that has a mapped view, so the view goes there; elsewhere it is
-  // kept, and the replaced file's space is given back only when the view goes.
+  // kept, no longer guarded, and the replaced file's space is given back when the view goes.
   void BeforeReplacing() noexcept;
 
  private:

@@ -170,13 +170,17 @@ std::error_code View::Cut(const std::string& path) const {
 
 void View::Release() noexcept {
   if (data_ == nullptr) return;
-  auto begin = reinterpret_cast<std::uintptr_t>(data_);
-  if (live_begin.compare_exchange_strong(begin, 0)) live_end.store(0);
+  BeforeReplacing();
   // munmap fails only for a range that was never mapped, which this one always was.
   ::munmap(const_cast<char*>(std::exchange(data_, nullptr)), std::exchange(size_, 0));
 }
 
-void View::BeforeReplacing() noexcept {}
+// The text is no longer read, so the guard lets go of it here, on the pass's own thread: a
+// view that the helper thread lets go of later must not touch the guard of the next one.
+void View::BeforeReplacing() noexcept {
+  auto begin = reinterpret_cast<std::uintptr_t>(data_);
+  if (begin != 0 && live_begin.compare_exchange_strong(begin, 0)) live_end.store(0);
+}
 
 std::error_code ReadAt(const File& file, char* buffer, std::size_t size, std::uint64_t offset,
                        std::size_t& got) {

@@ -83,10 +83,6 @@ bool WriteWholeFile(const std::string& path, const WriteContent& content, const 
   return true;
 }
 
-}  // namespace Module1
-
-namespace Module1 {
-
 std::error_code CopyContent(const os::File& from, std::uint64_t length, const os::File& to,
                             bool& source_failed) {
   Staging out(to);
