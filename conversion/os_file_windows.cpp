@@ -8,21 +8,13 @@
 #include <utility>
 
 #include "conversion/os_file.hpp"
+#include "conversion/win32_text.hpp"
 
 namespace Module1::os {
 namespace {
 
 // ReadFile and WriteFile take a 32-bit length; pieces of this size keep well inside it.
 constexpr std::size_t kMaxTransfer = std::size_t{1} << 30;
-
-std::string Narrow(const wchar_t* text, int length) {
-  const int size = ::WideCharToMultiByte(CP_UTF8, 0, text, length, nullptr, 0, nullptr, nullptr);
-  std::string narrow(static_cast<std::size_t>(std::max(size, 0)), '\0');
-  if (size > 0) {
-    ::WideCharToMultiByte(CP_UTF8, 0, text, length, narrow.data(), size, nullptr, nullptr);
-  }
-  return narrow;
-}
 
 // The system's own description of an error, as UTF-8 on one line. libstdc++'s
 // system_category() would give it in the ANSI code page instead.
@@ -38,7 +30,7 @@ class WindowsErrorCategory : public std::error_category {
     const std::unique_ptr<wchar_t, decltype(&::LocalFree)> owner(buffer, &::LocalFree);
     if (length == 0) return "Unknown error " + std::to_string(static_cast<DWORD>(value));
 
-    std::string text = Narrow(buffer, static_cast<int>(length));
+    std::string text = Narrow({buffer, length});
     // The texts end in CR LF, and a few run over several lines.
     std::replace_if(
         text.begin(), text.end(), [](char c) { return c == '\r' || c == '\n'; }, ' ');
@@ -60,18 +52,7 @@ std::error_code NotRegularFileError() {
 }
 
 std::error_code Widen(const std::string& text, std::wstring& wide) {
-  wide.clear();
-  if (text.empty()) return {};
-  const int length = static_cast<int>(text.size());
-  const int size =
-      ::MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, text.data(), length, nullptr, 0);
-  if (size == 0) return LastError();
-  wide.resize(static_cast<std::size_t>(size));
-  if (::MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, text.data(), length, wide.data(),
-                            size) == 0) {
-    return LastError();
-  }
-  return {};
+  return WidenExactly(text, wide) ? std::error_code{} : LastError();
 }
 
 HANDLE Handle(const File& file) { return reinterpret_cast<HANDLE>(file.handle()); }

@@ -5,9 +5,9 @@
 #include <cmath>
 #include <cwchar>
 
+#include "conversion/win32_text.hpp"
 #include "window/convert_command.hpp"
 #include "window/win32_platform.hpp"
-#include "window/win32_text.hpp"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <string>
 
-#include "window/win32_text.hpp"
+#include "conversion/win32_text.hpp"
 
 // The command's codes are the system's own, so they pass through unchanged.
 static_assert(static_cast<UINT>(Buttons::Ok) == MB_OK);

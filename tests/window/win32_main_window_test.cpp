@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "conversion/win32_text.hpp"
 #include "tests/support/scripted_platform.hpp"
-#include "window/win32_text.hpp"
 
 namespace {
 

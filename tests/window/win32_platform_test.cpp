@@ -6,8 +6,8 @@
 #include <functional>
 #include <string>
 
+#include "conversion/win32_text.hpp"
 #include "window/win32_main_window.hpp"
-#include "window/win32_text.hpp"
 
 namespace {
 
