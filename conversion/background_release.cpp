@@ -7,7 +7,7 @@
 namespace Module1 {
 namespace {
 
-// The helper of the living ReleaseInBackground, if any; one view at a time.
+// The helper of the living ReleaseInBackground, if any; one file at a time.
 bool releasing_in_background = false;
 std::thread releaser;
 
@@ -24,13 +24,14 @@ ReleaseInBackground::~ReleaseInBackground() {
   releasing_in_background = false;
 }
 
-void ReleaseReplaced(os::View view) {
-  if (!releasing_in_background || view.text().empty()) return;
+void ReleaseReplaced(os::File replaced) {
+  if (!releasing_in_background || !replaced.is_open()) return;
   JoinReleaser();
   try {
-    releaser = std::thread([view = std::move(view)]() mutable { view.Release(); });
+    // Nothing was written through it, so its close has nothing to report.
+    releaser = std::thread([replaced = std::move(replaced)]() mutable { (void)replaced.Close(); });
   } catch (const std::system_error&) {
-    // No thread to be had: the view, left behind, goes here and now.
+    // No thread to be had: the file, left behind, is closed here and now.
   }
 }
 

@@ -4,10 +4,10 @@
 
 namespace Module1 {
 
-// While one lives, the view of a file that has just been replaced is let go of by a helper
-// thread: the file system frees the replaced file's blocks right then, and that wait is nobody's
-// business. The helper only unmaps views, never touches content, and is joined when the scope
-// ends. Without one, or without a thread to be had, a view is let go of at once.
+// While one lives, a file that has just been replaced, held open across the rename, is closed
+// by a helper thread: the file system frees the replaced file's blocks right then, and that wait
+// is nobody's business. The helper only closes files, never touches content, and is joined when
+// the scope ends. Without one, or without a thread to be had, the file is closed at once.
 class ReleaseInBackground {
  public:
   ReleaseInBackground();
@@ -16,6 +16,6 @@ class ReleaseInBackground {
   ReleaseInBackground& operator=(const ReleaseInBackground&) = delete;
 };
 
-void ReleaseReplaced(os::View view);
+void ReleaseReplaced(os::File replaced);
 
 }  // namespace Module1

@@ -6,7 +6,6 @@
 #include <string_view>
 #include <utility>
 
-#include "conversion/background_release.hpp"
 #include "conversion/os_file.hpp"
 #include "conversion/staging.hpp"
 #include "conversion/whole_file.hpp"
@@ -110,13 +109,10 @@ PassResult ReplaceInFile(std::string Path, std::string FindText, std::string Rep
       };
       const auto whole = [&] {
         cut = Contents->Cut(Path);
-        if (!cut) Contents->BeforeReplacing();
+        if (!cut) Contents->Release();
         return !cut;
       };
-      if (WriteWholeFile(Path, write, ask, whole)) {
-        ReleaseReplaced(std::move(*Contents));
-        return PassResult::Replaced;
-      }
+      if (WriteWholeFile(Path, write, ask, whole)) return PassResult::Replaced;
       if (!cut) return PassResult::Failed;
     }
     if (ask(RetryPrompt(Path, cut), kAppTitle) != Answer::Yes) return PassResult::Failed;

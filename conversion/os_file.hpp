@@ -18,6 +18,11 @@ class File {
   File() = default;
   File(const File&) = delete;
   File& operator=(const File&) = delete;
+  File(File&& other) noexcept : handle_(std::exchange(other.handle_, kClosed)) {}
+  File& operator=(File&& other) noexcept {
+    if (this != &other) Adopt(std::exchange(other.handle_, kClosed));
+    return *this;
+  }
   // Reached with the file still open only when a step has already failed and been reported.
   ~File() { Close(); }
 
@@ -69,12 +74,9 @@ class View {
   // names the file, which is looked at again: cut within its last page, it raises no fault.
   std::error_code Cut(const std::string& path) const;
 
+  // Windows refuses to replace a file that has a mapped view: a pass lets go of its view before
+  // it replaces the file.
   void Release() noexcept;
-
-  // Called once the text has been used, before the file is replaced by a new one. Windows
-  // refuses to replace a file that has a mapped view, so the view goes there; elsewhere it is
-  // kept, no longer guarded, and the replaced file's space is given back when the view goes.
-  void BeforeReplacing() noexcept;
 
  private:
   friend std::error_code MapAll(const File& file, View& view);
@@ -128,6 +130,11 @@ std::error_code FlushToDisk(const File& file);
 
 // Moves `from` over `target` in one step; a link at `target` is replaced, not followed.
 std::error_code ReplaceFile(const std::string& from, const std::string& target);
+
+// Holds the file at `target`, which is about to be replaced, open without reading it: a file
+// system that frees a replaced file's blocks while the rename waits (ext4 with discard) then
+// frees them when `held` is closed. Only a hint; nothing is held where there is nothing to gain.
+void HoldReplaced(const std::string& target, File& held);
 
 // Only after a failure the user was told of: a stray new file cannot harm the target.
 void RemoveQuietly(const std::string& path);

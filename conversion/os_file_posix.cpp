@@ -170,16 +170,10 @@ std::error_code View::Cut(const std::string& path) const {
 
 void View::Release() noexcept {
   if (data_ == nullptr) return;
-  BeforeReplacing();
+  auto begin = reinterpret_cast<std::uintptr_t>(data_);
+  if (live_begin.compare_exchange_strong(begin, 0)) live_end.store(0);
   // munmap fails only for a range that was never mapped, which this one always was.
   ::munmap(const_cast<char*>(std::exchange(data_, nullptr)), std::exchange(size_, 0));
-}
-
-// The text is no longer read, so the guard lets go of it here, on the pass's own thread: a
-// view that the helper thread lets go of later must not touch the guard of the next one.
-void View::BeforeReplacing() noexcept {
-  auto begin = reinterpret_cast<std::uintptr_t>(data_);
-  if (begin != 0 && live_begin.compare_exchange_strong(begin, 0)) live_end.store(0);
 }
 
 std::error_code ReadAt(const File& file, char* buffer, std::size_t size, std::uint64_t offset,
@@ -248,6 +242,12 @@ std::error_code FlushToDisk(const File& file) {
 
 std::error_code ReplaceFile(const std::string& from, const std::string& target) {
   return ::rename(from.c_str(), target.c_str()) == 0 ? std::error_code{} : LastError();
+}
+
+// O_PATH neither opens a device or pipe nor needs read access, yet keeps the file alive.
+void HoldReplaced(const std::string& target, File& held) {
+  const int fd = ::open(target.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
+  if (fd >= 0) held.Adopt(fd);
 }
 
 void RemoveQuietly(const std::string& path) { ::unlink(path.c_str()); }

@@ -134,8 +134,6 @@ void View::Release() noexcept {
   size_ = 0;
 }
 
-void View::BeforeReplacing() noexcept { Release(); }
-
 std::error_code ReadAt(const File& file, char* buffer, std::size_t size, std::uint64_t offset,
                        std::size_t& got) {
   OVERLAPPED position = At(offset);
@@ -208,6 +206,9 @@ std::error_code ReplaceFile(const std::string& from, const std::string& target) 
              ? std::error_code{}
              : LastError();
 }
+
+// NTFS gives a replaced file's space back without keeping the move waiting, so nothing is held.
+void HoldReplaced(const std::string&, File&) {}
 
 void RemoveQuietly(const std::string& path) {
   std::wstring wide;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <memory>
 
+#include "conversion/background_release.hpp"
 #include "conversion/os_file.hpp"
 #include "conversion/staging.hpp"
 
@@ -75,10 +76,11 @@ bool WriteWholeFile(const std::string& path, const WriteContent& content, const 
     return pending.file().Close();
   };
   // RunStep reads `at_fault` after each failure of the unit.
-  if (!RunStep(at_fault, ask, write_new_file) || !before_rename() ||
-      !RunStep(path, ask, [&] { return pending.Replace(); })) {
-    return false;
-  }
+  if (!RunStep(at_fault, ask, write_new_file) || !before_rename()) return false;
+  os::File replaced;
+  os::HoldReplaced(path, replaced);
+  if (!RunStep(path, ask, [&] { return pending.Replace(); })) return false;
+  ReleaseReplaced(std::move(replaced));
   os::FlushFolderOf(path);
   return true;
 }

@@ -5,17 +5,25 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdarg>
 #include <filesystem>
 #include <map>
+#include <mutex>
+#include <thread>
 
 #include "tests/support/fault_injection.hpp"
 
 namespace faults {
 namespace {
 
-bool armed = false;
+// Only the calls of the thread that armed are recorded: the helper thread that closes replaced
+// files runs alongside, and its closes, which report nothing, would make the order vary.
+std::atomic<bool> armed{false};
+std::thread::id armed_thread;
+// The descriptor maps are shared with that helper.
+std::mutex bookkeeping;
 std::size_t next_call = 0;
 std::size_t failing = kNone;
 int failing_error = 0;
@@ -36,7 +44,7 @@ Function Real(const char* name) {
 
 // True when this call is the one to fail; errno is then set.
 bool Fails(const char* name, const std::string& path) {
-  if (!armed) return false;
+  if (!armed || std::this_thread::get_id() != armed_thread) return false;
   calls.push_back({name, path});
   if (next_call++ != failing) return false;
   errno = failing_error;
@@ -46,6 +54,7 @@ bool Fails(const char* name, const std::string& path) {
 // As Linux does when it fails to write back a file's pages: what the descriptor wrote is gone
 // (zeros where it was), and the pages count as clean, so the next flush succeeds.
 void LoseWhatWasWritten(int fd) {
+  const std::lock_guard lock(bookkeeping);
   const auto found = written_ends.find(fd);
   if (found == written_ends.end()) return;
   const off_t end = found->second;
@@ -61,6 +70,7 @@ void LoseWhatWasWritten(int fd) {
 }
 
 std::string PathOf(int fd) {
+  const std::lock_guard lock(bookkeeping);
   const auto found = descriptor_paths.find(fd);
   return found == descriptor_paths.end() ? "?" : found->second;
 }
@@ -68,6 +78,7 @@ std::string PathOf(int fd) {
 }  // namespace
 
 void Arm(std::size_t failing_call, int error) {
+  armed_thread = std::this_thread::get_id();
   armed = true;
   next_call = 0;
   failing = failing_call;
@@ -102,8 +113,10 @@ int open(const char* path, int flags, ...) {
     mode = va_arg(arguments, mode_t);
     va_end(arguments);
   }
-  if (Fails("open", path)) return -1;
+  // A file opened only to be held is told apart from one opened to be read.
+  if (Fails((flags & O_PATH) != 0 ? "open O_PATH" : "open", path)) return -1;
   const int fd = Real<int (*)(const char*, int, ...)>("open")(path, flags, mode);
+  const std::lock_guard lock(faults::bookkeeping);
   if (fd >= 0) {
     faults::descriptor_paths[fd] = path;
     faults::written_ends.erase(fd);
@@ -116,9 +129,14 @@ int open(const char* path, int flags, ...) {
 int close(int fd) {
   const bool fails = Fails("close", PathOf(fd));
   if (fails) faults::LoseWhatWasWritten(fd);
+  {
+    // Forgotten before it is closed, so that no other thread's open can be given the number
+    // while it is still in the maps.
+    const std::lock_guard lock(faults::bookkeeping);
+    faults::descriptor_paths.erase(fd);
+    faults::written_ends.erase(fd);
+  }
   const int result = Real<int (*)(int)>("close")(fd);
-  faults::descriptor_paths.erase(fd);
-  faults::written_ends.erase(fd);
   if (fails) {
     errno = faults::failing_error;
     return -1;
@@ -151,6 +169,7 @@ ssize_t pwrite(int fd, const void* buffer, size_t count, off_t offset) {
   const ssize_t put =
       Real<ssize_t (*)(int, const void*, size_t, off_t)>("pwrite")(fd, buffer, count, offset);
   if (put > 0) {
+    const std::lock_guard lock(faults::bookkeeping);
     off_t& end = faults::written_ends[fd];
     end = std::max(end, offset + static_cast<off_t>(put));
   }
@@ -160,7 +179,7 @@ ssize_t pwrite(int fd, const void* buffer, size_t count, off_t offset) {
 // Only mappings of files opened through open() count: the C library and the sanitizers map
 // memory of their own.
 void* mmap(void* address, size_t length, int protection, int flags, int fd, off_t offset) {
-  const bool ours = fd >= 0 && faults::descriptor_paths.count(fd) != 0;
+  const bool ours = fd >= 0 && faults::PathOf(fd) != "?";
   if (ours && Fails("mmap", PathOf(fd))) return MAP_FAILED;
   void* mapped = Real<void* (*)(void*, size_t, int, int, int, off_t)>("mmap")(
       address, length, protection, flags, fd, offset);

@@ -23,10 +23,10 @@ const std::string& kJournal = test::kSampleJournal;
 const std::string kOldOutput = "an earlier conversion\r";
 
 const std::map<std::string, int> kInjected = {
-    {"open", EACCES},         {"fstat", EIO},    {"mmap", ENOMEM},  {"pread", EIO},
-    {"close", EIO},           {"lstat", EACCES}, {"fchmod", EPERM}, {"pwrite", ENOSPC},
-    {"sync_file_range", EIO}, {"fsync", EIO},    {"rename", EROFS}, {"unlink", EIO},
-    {"chdir", ENOENT},        {"stat", EACCES},
+    {"open", EACCES},         {"fstat", EIO},    {"mmap", ENOMEM},        {"pread", EIO},
+    {"close", EIO},           {"lstat", EACCES}, {"fchmod", EPERM},       {"pwrite", ENOSPC},
+    {"sync_file_range", EIO}, {"fsync", EIO},    {"rename", EROFS},       {"unlink", EIO},
+    {"chdir", ENOENT},        {"stat", EACCES},  {"open O_PATH", EMFILE},
 };
 
 struct RunResult {
@@ -83,10 +83,11 @@ std::vector<int> Phases(const std::vector<faults::Call>& calls) {
   return phases;
 }
 
-// Calls whose failure is no reason to stop: a hint to start writing early, and flushing the
-// folder after the rename, when the new content is already in place.
+// Calls whose failure is no reason to stop: a hint to start writing early, holding the replaced
+// file so that it is freed later, and flushing the folder after the rename, when the new
+// content is already in place.
 bool MayFailUnnoticed(const faults::Call& call) {
-  return call.name == "sync_file_range" || call.path == ".";
+  return call.name == "sync_file_range" || call.name == "open O_PATH" || call.path == ".";
 }
 
 std::string Shown(const std::string& bytes) {
