@@ -1,4 +1,5 @@
 #include <fcntl.h>
+#include <linux/aio_abi.h>
 #include <signal.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
@@ -85,6 +86,90 @@ void GuardViews() {
 
 int Descriptor(const File& file) { return static_cast<int>(file.handle()); }
 
+// A disk with a volatile cache writes what it holds only when flushed, at about the speed of
+// the disk itself. Flushing what a new file has so far while the rest is still being made keeps
+// that wait out of the final flush. The kernel runs the flush on its own, so the program waits
+// for nothing; one new file is written at a time, by the pass's own thread.
+class EarlyFlush {
+ public:
+  EarlyFlush() {
+    if (::syscall(SYS_io_setup, 1, &context_) != 0) context_ = 0;
+  }
+  ~EarlyFlush() {
+    if (context_ != 0) ::syscall(SYS_io_destroy, context_);
+  }
+  EarlyFlush(const EarlyFlush&) = delete;
+  EarlyFlush& operator=(const EarlyFlush&) = delete;
+
+  // The bytes of `fd` from `begin` to `end` have been handed to the system; a stretch that
+  // begins at 0 is the first of a new file.
+  void Written(int fd, std::uint64_t begin, std::uint64_t end) {
+    if (context_ == 0) return;
+    if (begin == 0) flushed_ = 0;
+    Settle(fd_, false);
+    if (fd_ != -1 || end - flushed_ < kStretch) return;
+    request_ = {};
+    request_.aio_fildes = static_cast<std::uint32_t>(fd);
+    request_.aio_lio_opcode = IOCB_CMD_FDSYNC;
+    iocb* requests[] = {&request_};
+    // Not started is no failure: the final flush does it all.
+    if (::syscall(SYS_io_submit, context_, 1, requests) == 1) {
+      fd_ = fd;
+      flushed_ = end;
+    }
+  }
+
+  // Waits for the early flush of `fd`, if one is on its way; the error it met, if any, which a
+  // second flush would not report again.
+  std::error_code Finish(int fd) {
+    Settle(fd, true);
+    if (fd != failed_fd_) return {};
+    failed_fd_ = -1;
+    return {failure_, std::system_category()};
+  }
+
+  // A descriptor that is closing no longer has a flush on its way or a failure to report.
+  void Forget(int fd) {
+    if (fd != fd_.load() && fd != failed_fd_) return;
+    Settle(fd, true);
+    if (fd == failed_fd_) failed_fd_ = -1;
+  }
+
+ private:
+  static constexpr std::uint64_t kStretch = std::uint64_t{16} << 20;
+
+  void Settle(int fd, bool wait) {
+    if (fd == -1 || fd != fd_) return;
+    io_event event{};
+    long got = 0;
+    do {
+      got = ::syscall(SYS_io_getevents, context_, wait ? 1 : 0, 1, &event, nullptr);
+    } while (got < 0 && errno == EINTR);
+    if (got == 0) return;
+    // A flush whose outcome cannot be learnt counts as failed.
+    const int failure = got < 0 ? errno : event.res < 0 ? static_cast<int>(-event.res) : 0;
+    if (failure != 0) {
+      failed_fd_ = fd;
+      failure_ = failure;
+    }
+    fd_ = -1;
+  }
+
+  aio_context_t context_ = 0;
+  iocb request_{};
+  // The descriptor whose flush is on its way, and the one whose flush failed: read when the
+  // helper thread closes a file.
+  std::atomic<int> fd_{-1};
+  std::atomic<int> failed_fd_{-1};
+  std::uint64_t flushed_ = 0;
+  int failure_ = 0;
+};
+
+EarlyFlush& early_flush() {
+  static EarlyFlush flush;
+  return flush;
+}
+
 std::string FolderOf(const std::string& path) {
   const std::filesystem::path folder = std::filesystem::path(path).parent_path();
   return folder.empty() ? "." : folder.string();
@@ -97,6 +182,7 @@ std::error_code LastError() { return {errno, std::system_category()}; }
 // Linux releases the descriptor even when close reports an error; EINTR is no failure there.
 std::error_code File::Close() {
   if (!is_open()) return {};
+  early_flush().Forget(static_cast<int>(handle_));
   const int result = ::close(static_cast<int>(std::exchange(handle_, kClosed)));
   return result == 0 || errno == EINTR ? std::error_code{} : LastError();
 }
@@ -234,9 +320,11 @@ std::error_code WriteAt(const File& file, std::string_view bytes, std::uint64_t 
 void StartWriteback(const File& file, std::uint64_t offset, std::uint64_t length) {
   ::sync_file_range(Descriptor(file), static_cast<off_t>(offset), static_cast<off_t>(length),
                     SYNC_FILE_RANGE_WRITE);
+  early_flush().Written(Descriptor(file), offset, offset + length);
 }
 
 std::error_code FlushToDisk(const File& file) {
+  if (const std::error_code error = early_flush().Finish(Descriptor(file))) return error;
   return ::fsync(Descriptor(file)) == 0 ? std::error_code{} : LastError();
 }
 

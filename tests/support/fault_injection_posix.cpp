@@ -1,7 +1,9 @@
 #include <dlfcn.h>
 #include <fcntl.h>
+#include <linux/aio_abi.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -224,6 +226,33 @@ int rename(const char* from, const char* to) {
 int unlink(const char* path) {
   if (Fails("unlink", path)) return -1;
   return Real<int (*)(const char*)>("unlink")(path);
+}
+
+// The early flush of a new file goes to the kernel through the raw calls of Linux's own
+// asynchronous I/O. Its submission is one call; its outcome, when it is collected, is another,
+// which fails as a flush does, losing what the descriptor wrote. Every other system call passes
+// through untouched: the guard of mapped files makes one from a signal handler.
+long syscall(long number, ...) {
+  static const auto real = Real<long (*)(long, ...)>("syscall");
+  va_list arguments;
+  va_start(arguments, number);
+  long a[6];
+  for (long& argument : a) argument = va_arg(arguments, long);
+  va_end(arguments);
+  if (number == SYS_io_submit) {
+    const auto* const* requests = reinterpret_cast<const iocb* const*>(a[2]);
+    if (Fails("io_submit", PathOf(static_cast<int>(requests[0]->aio_fildes)))) return -1;
+  }
+  const long result = real(number, a[0], a[1], a[2], a[3], a[4], a[5]);
+  if (number == SYS_io_getevents && result == 1) {
+    auto* event = reinterpret_cast<io_event*>(a[3]);
+    const int fd = static_cast<int>(reinterpret_cast<const iocb*>(event->obj)->aio_fildes);
+    if (Fails("early flush", PathOf(fd))) {
+      faults::LoseWhatWasWritten(fd);
+      event->res = -faults::failing_error;
+    }
+  }
+  return result;
 }
 
 int chdir(const char* path) {

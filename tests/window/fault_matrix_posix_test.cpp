@@ -26,7 +26,8 @@ const std::map<std::string, int> kInjected = {
     {"open", EACCES},         {"fstat", EIO},    {"mmap", ENOMEM},        {"pread", EIO},
     {"close", EIO},           {"lstat", EACCES}, {"fchmod", EPERM},       {"pwrite", ENOSPC},
     {"sync_file_range", EIO}, {"fsync", EIO},    {"rename", EROFS},       {"unlink", EIO},
-    {"chdir", ENOENT},        {"stat", EACCES},  {"open O_PATH", EMFILE},
+    {"chdir", ENOENT},        {"stat", EACCES},  {"open O_PATH", EMFILE}, {"io_submit", EAGAIN},
+    {"early flush", EIO},
 };
 
 struct RunResult {
@@ -39,11 +40,12 @@ struct RunResult {
   int leaked_descriptors;
 };
 
-RunResult Convert(std::size_t failing_call, int error, Module1::Answer answer) {
+RunResult Convert(std::size_t failing_call, int error, Module1::Answer answer,
+                  const std::string& journal_text = kJournal) {
   test::KeepCurrentDirectory keep_directory;
   test::TempDir folder;
   const std::string journal = folder / "journal.txt";
-  test::WriteFile(journal, kJournal);
+  test::WriteFile(journal, journal_text);
   test::WriteFile(folder / "TabDelimJournal.txt", kOldOutput);
   test::ScriptedPlatform platform(journal);
   platform.answers = {answer};
@@ -83,11 +85,12 @@ std::vector<int> Phases(const std::vector<faults::Call>& calls) {
   return phases;
 }
 
-// Calls whose failure is no reason to stop: a hint to start writing early, holding the replaced
-// file so that it is freed later, and flushing the folder after the rename, when the new
-// content is already in place.
+// Calls whose failure is no reason to stop: hints to start writing and flushing early, holding
+// the replaced file so that it is freed later, and flushing the folder after the rename, when
+// the new content is already in place.
 bool MayFailUnnoticed(const faults::Call& call) {
-  return call.name == "sync_file_range" || call.name == "open O_PATH" || call.path == ".";
+  return call.name == "sync_file_range" || call.name == "io_submit" || call.name == "open O_PATH" ||
+         call.path == ".";
 }
 
 std::string Shown(const std::string& bytes) {
@@ -163,6 +166,49 @@ TEST(FaultMatrix, EveryFailingCallKeepsThePromise) {
   if (!HasFailure()) {
     std::cout << clean.calls.size() << " calls, each failed once; answered Yes, every run "
               << "ended with the complete conversion\n";
+  }
+}
+
+// A journal large enough that every new file is flushed early, while it is still being written:
+// failing to start that flush changes nothing, and its failure is the failure of the flush.
+TEST(EarlyFlush, FailingKeepsThePromise) {
+  std::string journal;
+  while (journal.size() < (std::size_t{24} << 20)) journal += kJournal;
+  const std::string converted = test::ReferenceConversion(journal);
+  const RunResult clean = Convert(faults::kNone, 0, Module1::Answer::No, journal);
+  ASSERT_EQ(clean.output, converted);
+  const std::vector<int> phases = Phases(clean.calls);
+  const struct {
+    const char* name;
+    int phase;
+  } cases[] = {{"io_submit", 0}, {"early flush", 0}, {"early flush", 1}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.name) + " in phase " + std::to_string(c.phase));
+    std::size_t k = 0;
+    while (k < clean.calls.size() && (clean.calls[k].name != c.name || phases[k] != c.phase)) ++k;
+    ASSERT_LT(k, clean.calls.size()) << "no such call";
+    ASSERT_EQ(Label(clean.calls[k]), std::string(c.name) + " (new file)");
+    const int error = kInjected.at(c.name);
+
+    const RunResult no = Convert(k, error, Module1::Answer::No, journal);
+    EXPECT_EQ(no.journal, journal);
+    EXPECT_EQ(no.listing, (std::vector<std::string>{"TabDelimJournal.txt", "journal.txt"}));
+    EXPECT_EQ(no.leaked_descriptors, 0);
+    if (MayFailUnnoticed(clean.calls[k])) {
+      EXPECT_EQ(no.outcome, ConvertOutcome::Completed);
+      EXPECT_EQ(no.output, converted);
+    } else {
+      ASSERT_GE(no.boxes.size(), 2u);
+      EXPECT_EQ(no.boxes[0].prompt, "Error " + std::to_string(error) +
+                                        " processing file TabDelimJournal.txt\r\n" +
+                                        std::strerror(error) + "\r\nTry again?");
+      EXPECT_EQ(no.outcome, ConvertOutcome::Failed);
+      EXPECT_EQ(no.output, c.phase == 0 ? kOldOutput : test::ReferenceConversion(journal, c.phase));
+    }
+    const RunResult yes = Convert(k, error, Module1::Answer::Yes, journal);
+    EXPECT_EQ(yes.outcome, ConvertOutcome::Completed);
+    EXPECT_EQ(yes.output, converted);
+    EXPECT_EQ(yes.leaked_descriptors, 0);
   }
 }
 
