@@ -15,15 +15,32 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 FLOOR = 'for i in 1 2 3 4 5 6; do cp "$1" "$1.tmp" && sync "$1.tmp" && mv "$1.tmp" "$1"; done'
 
 
-def run(command):
-    """Wall seconds and peak resident KiB of one child process."""
+def busy_ms(device):
+    """Milliseconds the disk holding the journals has spent busy so far, or None where the
+    system does not tell."""
+    try:
+        with open("/proc/diskstats") as stats:
+            for line in stats:
+                fields = line.split()
+                if (int(fields[0]), int(fields[1])) == device:
+                    return int(fields[12])
+    except OSError:
+        pass
+    return None
+
+
+def run(command, device):
+    """Wall seconds, peak resident KiB and the disk's busy seconds of one child process."""
+    busy_before = busy_ms(device)
     start = time.perf_counter()
     child = subprocess.Popen(command, stdout=subprocess.DEVNULL)
     _, status, usage = os.wait4(child.pid, 0)
     elapsed = time.perf_counter() - start
+    busy_after = busy_ms(device)
     if os.waitstatus_to_exitcode(status) != 0:
         sys.exit(f"failed: {' '.join(command)}")
-    return elapsed, usage.ru_maxrss
+    busy = None if busy_before is None else (busy_after - busy_before) / 1000
+    return elapsed, usage.ru_maxrss, busy
 
 
 def main():
@@ -39,6 +56,8 @@ def main():
     convert_bench = os.path.join(args.build, "bench", "convert_bench")
     make_journal = os.path.join(args.build, "bench", "make_journal")
 
+    folder_device = os.stat(args.folder).st_dev
+    device = (os.major(folder_device), os.minor(folder_device))
     medians = {}
     for mib in (int(s) for s in args.sizes.split(",")):
         journal = os.path.join(args.folder, f"journal-{mib}.txt")
@@ -52,13 +71,18 @@ def main():
         if args.against:
             commands["against"] = [args.against, journal]
         times = {name: [] for name in commands}
+        busy = {name: [] for name in commands}
         rss = {name: 0 for name in commands}
         for _ in range(args.runs):
             for name, command in commands.items():
                 if name == "floor":
                     shutil.copyfile(journal, work)
-                elapsed, peak = run(command)
+                # What another command left for the disk to write is not this one's to wait for.
+                os.sync()
+                elapsed, peak, disk = run(command, device)
                 times[name].append(elapsed)
+                if disk is not None:
+                    busy[name].append(disk)
                 rss[name] = max(rss[name], peak)
         os.remove(work)
         median = {name: statistics.median(values) for name, values in times.items()}
@@ -70,6 +94,12 @@ def main():
               f"{'ok' if rss['ours'] <= rss_limit else 'OVER'})")
         print(f"  I/O floor      {median['floor']:7.2f} s  ratio {median['ours'] / median['floor']:.2f}"
               f" (target <= 1.00 single-threaded, <= 0.80 with the release off the critical path)")
+        if busy["ours"] and busy["floor"]:
+            # The disk busy all the time is as fast as the conversion can go on it.
+            ours_busy, floor_busy = (statistics.median(busy[n]) for n in ("ours", "floor"))
+            print(f"  disk busy      {ours_busy:7.2f} s  ({ours_busy / median['ours']:.0%} of"
+                  f" convert_bench's time; the floor's disk {floor_busy:.2f} s,"
+                  f" {floor_busy / median['floor']:.0%} of its time)")
         if "python" in median:
             print(f"  Python         {median['python']:7.2f} s  peak {rss['python'] / 1024:7.1f} MiB"
                   f"  ratio {median['ours'] / median['python']:.2f} (target <= 0.30)")
