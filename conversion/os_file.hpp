@@ -122,10 +122,13 @@ std::error_code CreateBeside(const std::string& target, File& file, std::string&
 // Writes all of `bytes` at `offset`, short writes and interruptions included.
 std::error_code WriteAt(const File& file, std::string_view bytes, std::uint64_t offset);
 
-// Starts writing the given stretch to disk, so that the disk is kept busy from the start and
-// the flush at the end has little left to wait for. Only a hint: the flush reports failures.
+// Starts writing the given stretch to disk, and where the system can do it without waiting,
+// flushing what the file has so far, so that the disk is kept busy from the start and the
+// flush at the end has little left to wait for. Stretches come in order, from offset 0 for each
+// new file. Only a hint: FlushToDisk reports what failed.
 void StartWriteback(const File& file, std::uint64_t offset, std::uint64_t length);
 
+// Every byte written is on the disk, or the error of a flush, the early ones included.
 std::error_code FlushToDisk(const File& file);
 
 // Moves `from` over `target` in one step; a link at `target` is replaced, not followed.

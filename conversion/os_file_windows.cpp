@@ -207,7 +207,8 @@ std::error_code ReplaceFile(const std::string& from, const std::string& target) 
              : LastError();
 }
 
-// NTFS gives a replaced file's space back without keeping the move waiting, so nothing is held.
+// A file held open here would have to share delete access for the move over it to succeed, and
+// no wait for a replaced file's space has been seen on Windows: nothing is held.
 void HoldReplaced(const std::string&, File&) {}
 
 void RemoveQuietly(const std::string& path) {
