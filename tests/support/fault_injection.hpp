@@ -7,9 +7,10 @@
 #include <vector>
 
 // Stands in for the file-system calls of the code under test (open, fstat, mmap, pread,
-// pwrite, close, fsync, rename, the early flush, ...), which then reach the C library as usual. While armed it
-// records every call and can make one of them fail, once, with a chosen error. A failing fsync, or
-// close of a file that was written, loses what that descriptor wrote, as Linux does.
+// pwrite, close, fsync, rename, the early flush, ...), which then reach the C library as usual.
+// While armed it records every call and can make one of them fail, once, with a chosen error. A
+// failing fsync, or close of a file that was written, loses what that descriptor wrote, as Linux
+// does.
 namespace faults {
 
 struct Call {
