@@ -181,15 +181,16 @@ ssize_t pwrite(int fd, const void* buffer, size_t count, off_t offset) {
 // Only mappings of files opened through open() count: the C library and the sanitizers map
 // memory of their own.
 void* mmap(void* address, size_t length, int protection, int flags, int fd, off_t offset) {
-  const bool ours = fd >= 0 && faults::PathOf(fd) != "?";
-  if (ours && Fails("mmap", PathOf(fd))) return MAP_FAILED;
+  const std::string path = fd >= 0 ? PathOf(fd) : "?";
+  const bool ours = path != "?";
+  if (ours && Fails("mmap", path)) return MAP_FAILED;
   void* mapped = Real<void* (*)(void*, size_t, int, int, int, off_t)>("mmap")(
       address, length, protection, flags, fd, offset);
   if (ours && mapped != MAP_FAILED && !faults::shorten_name.empty() &&
-      std::filesystem::path(PathOf(fd)).filename() == faults::shorten_name) {
+      std::filesystem::path(path).filename() == faults::shorten_name) {
     faults::shorten_name.clear();
     const int writer =
-        Real<int (*)(const char*, int, ...)>("open")(PathOf(fd).c_str(), O_WRONLY | O_CLOEXEC);
+        Real<int (*)(const char*, int, ...)>("open")(path.c_str(), O_WRONLY | O_CLOEXEC);
     if (writer >= 0) {
       Real<int (*)(int, off_t)>("ftruncate")(writer, faults::shorten_size);
       Real<int (*)(int)>("close")(writer);
