@@ -14,8 +14,8 @@ class HeadlessPlatform : public Platform {
 
   std::string ShowOpen(const std::string&) override { return journal_; }
 
-  Module1::Answer MessageBox(const std::string& prompt, Buttons buttons, const std::string&,
-                             Icon) override {
+  Module1::Answer ShowMessage(const std::string& prompt, Buttons buttons, const std::string&,
+                              Icon) override {
     if (buttons == Buttons::YesNoCancel) {
       std::cerr << prompt << "\nNo\n";
       return Module1::Answer::No;

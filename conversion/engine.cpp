@@ -84,7 +84,7 @@ std::error_code WriteReplaced(const os::View& view, std::size_t first, std::stri
     read = match + find.size();
   }
   if (const std::error_code error = reader.Put(read, view.text().size(), out)) return error;
-  return out.Finish();
+  return out.Flush();
 }
 
 }  // namespace

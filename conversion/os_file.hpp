@@ -23,7 +23,8 @@ class File {
     if (this != &other) Adopt(std::exchange(other.handle_, kClosed));
     return *this;
   }
-  // Reached with the file still open only when a step has already failed and been reported.
+  // Closes a file still open, reporting nothing: where its close must be checked, Close is
+  // called first.
   ~File() { Close(); }
 
   bool is_open() const { return handle_ != kClosed; }

@@ -51,8 +51,9 @@ std::error_code NotRegularFileError() {
   return {ERROR_INVALID_PARAMETER, not_regular};
 }
 
-std::error_code Widen(const std::string& text, std::wstring& wide) {
-  return WidenExactly(text, wide) ? std::error_code{} : LastError();
+// A file name must name the file exactly: invalid UTF-8 is an error, never a U+FFFD.
+std::error_code PathToWide(const std::string& path, std::wstring& wide) {
+  return WidenExactly(path, wide) ? std::error_code{} : LastError();
 }
 
 HANDLE Handle(const File& file) { return reinterpret_cast<HANDLE>(file.handle()); }
@@ -82,7 +83,7 @@ std::error_code File::Close() {
 
 std::error_code OpenForInput(const std::string& path, File& file) {
   std::wstring wide;
-  if (const std::error_code error = Widen(path, wide)) return error;
+  if (const std::error_code error = PathToWide(path, wide)) return error;
   // Shared for reading, writing and deleting, so that a game that holds the journal open does
   // not stop us, and so that we never stop the game. A folder is refused here by the system.
   HANDLE handle = ::CreateFileW(wide.c_str(), GENERIC_READ,
@@ -160,7 +161,7 @@ std::error_code CreateBeside(const std::string& target, File& file, std::string&
   for (int attempt = 0;; ++attempt) {
     std::string candidate = base + std::to_string(seed++ % 1000000000ULL);
     std::wstring wide;
-    if (const std::error_code error = Widen(candidate, wide)) return error;
+    if (const std::error_code error = PathToWide(candidate, wide)) return error;
     HANDLE handle = ::CreateFileW(wide.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
                                   FILE_ATTRIBUTE_NORMAL, nullptr);
     if (handle != INVALID_HANDLE_VALUE) {
@@ -197,8 +198,8 @@ std::error_code FlushToDisk(const File& file) {
 std::error_code ReplaceFile(const std::string& from, const std::string& target) {
   std::wstring wide_from;
   std::wstring wide_target;
-  if (const std::error_code error = Widen(from, wide_from)) return error;
-  if (const std::error_code error = Widen(target, wide_target)) return error;
+  if (const std::error_code error = PathToWide(from, wide_from)) return error;
+  if (const std::error_code error = PathToWide(target, wide_target)) return error;
   // A link at the target is replaced like a file, never followed. ReplaceFileW would keep the
   // target's attributes, but leaves stray files behind when it fails part of the way.
   return ::MoveFileExW(wide_from.c_str(), wide_target.c_str(),
@@ -213,7 +214,7 @@ void HoldReplaced(const std::string&, File&) {}
 
 void RemoveQuietly(const std::string& path) {
   std::wstring wide;
-  if (!Widen(path, wide)) ::DeleteFileW(wide.c_str());
+  if (const std::error_code error = PathToWide(path, wide); !error) ::DeleteFileW(wide.c_str());
 }
 
 // Windows cannot flush a folder's entries from a program short of flushing the whole volume,
@@ -226,7 +227,7 @@ std::error_code EnterFolderOf(const std::string& path) {
   // A root ("C:\", "\") and a drive ("C:") keep their last character; other folders drop it.
   const bool root = end == 0 || path[end] == ':' || path[end - 1] == ':';
   std::wstring wide;
-  if (const std::error_code error = Widen(path.substr(0, root ? end + 1 : end), wide)) {
+  if (const std::error_code error = PathToWide(path.substr(0, root ? end + 1 : end), wide)) {
     return error;
   }
   return ::SetCurrentDirectoryW(wide.c_str()) ? std::error_code{} : LastError();

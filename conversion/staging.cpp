@@ -17,12 +17,12 @@ std::error_code Staging::PutAndWrite(std::string_view bytes) {
     std::memcpy(buffer_.get() + used_, bytes.data(), room);
     used_ = kCapacity;
     bytes.remove_prefix(room);
-    if (const std::error_code error = Finish()) return error;
+    if (const std::error_code error = Flush()) return error;
   }
   return Put(bytes);
 }
 
-std::error_code Staging::Finish() {
+std::error_code Staging::Flush() {
   if (const std::error_code error = os::WriteAt(file_, {buffer_.get(), used_}, written_)) {
     return error;
   }

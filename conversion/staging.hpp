@@ -26,8 +26,8 @@ class Staging {
     return {};
   }
 
-  // Writes what is still gathered.
-  std::error_code Finish();
+  // Hands what is gathered to the file; FlushToDisk, not this, puts it on the disk.
+  std::error_code Flush();
 
   static constexpr std::size_t kCapacity = std::size_t{256} << 10;
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <memory>
 
-#include "conversion/background_release.hpp"
+#include "conversion/background_close.hpp"
 #include "conversion/os_file.hpp"
 #include "conversion/staging.hpp"
 
@@ -80,7 +80,7 @@ bool WriteWholeFile(const std::string& path, const WriteContent& content, const 
   os::File replaced;
   os::HoldReplaced(path, replaced);
   if (!RunStep(path, ask, [&] { return pending.Replace(); })) return false;
-  ReleaseReplaced(std::move(replaced));
+  CloseReplaced(std::move(replaced));
   os::FlushFolderOf(path);
   return true;
 }
@@ -101,7 +101,7 @@ std::error_code CopyContent(const os::File& from, std::uint64_t length, const os
     if (const std::error_code error = out.Put({buffer.get(), got})) return error;
     done += got;
   }
-  return out.Finish();
+  return out.Flush();
 }
 
 }  // namespace Module1

@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "conversion/background_release.hpp"
+#include "conversion/background_close.hpp"
 #include "conversion/engine.hpp"
 #include "conversion/os_file.hpp"
 #include "conversion/whole_file.hpp"
@@ -34,10 +34,10 @@ ConvertOutcome RunConvertCommand(Platform& platform) {
   if (FileName.empty()) return ConvertOutcome::Cancelled;
 
   const Module1::AskUser ask = [&platform](const std::string& prompt, const std::string& title) {
-    return platform.MessageBox(prompt, Buttons::YesNoCancel, title, Icon::None);
+    return platform.ShowMessage(prompt, Buttons::YesNoCancel, title, Icon::None);
   };
   const auto fail = [&platform](const char* notice) {
-    platform.MessageBox(notice, Buttons::Ok, Module1::kAppTitle, Icon::Warning);
+    platform.ShowMessage(notice, Buttons::Ok, Module1::kAppTitle, Icon::Warning);
     return ConvertOutcome::Failed;
   };
 
@@ -45,7 +45,7 @@ ConvertOutcome RunConvertCommand(Platform& platform) {
   bool converted = false;
   {
     // Joined here, before the outcome is reported.
-    const Module1::ReleaseInBackground release_in_background;
+    const Module1::CloseInBackground close_in_background;
     copied = CopyJournal(FileName, ask);
     if (copied) {
       Module1::WorkFilePath = kOutputName;
@@ -55,7 +55,7 @@ ConvertOutcome RunConvertCommand(Platform& platform) {
   if (!copied) return fail(kCopyFailedNotice);
   if (!converted) return fail(kPassFailedNotice);
 
-  platform.MessageBox(kCompletedNotice, Buttons::Ok, "", Icon::None);
+  platform.ShowMessage(kCompletedNotice, Buttons::Ok, "", Icon::None);
   platform.EndProgram();
   return ConvertOutcome::Completed;
 }

@@ -12,7 +12,7 @@ namespace Form1Layout {
 enum class Kind { Label, PushButton, TextBox };
 
 // A label's text either stays on one centred line or wraps within the label's width.
-enum class Text { Centred, CentredWrapped };
+enum class Alignment { Centred, CentredWrapped };
 
 struct Font {
   // Null for the window's font: the system's dialog font.
@@ -31,7 +31,7 @@ struct Control {
   int height;
   const char* text;
   Font font;
-  Text alignment;
+  Alignment alignment;
 };
 
 inline constexpr const char* kCaption = "Kelthaven Journal Converter";
@@ -47,7 +47,7 @@ inline constexpr const char* kText1 =
 // In tab order: only the button takes the focus, and it leads, so it has the focus at start.
 inline constexpr std::array<Control, 5> kControls{{
     {Kind::PushButton, "Command1", 1320, 540, 3360, 465, "Browse to Journal and Create File",
-     kWindowFont, Text::Centred},
+     kWindowFont, Alignment::Centred},
     {Kind::Label,
      "Label1",
      668,
@@ -56,16 +56,24 @@ inline constexpr std::array<Control, 5> kControls{{
      465,
      "Kelthaven Journal Converter",
      {"MS Sans Serif", 15},
-     Text::Centred},
-    {Kind::TextBox, "Text1", 8, 1215, 5985, 930, kText1, {"MS Sans Serif", 9.75}, Text::Centred},
+     Alignment::Centred},
+    {Kind::TextBox,
+     "Text1",
+     8,
+     1215,
+     5985,
+     930,
+     kText1,
+     {"MS Sans Serif", 9.75},
+     Alignment::Centred},
     {Kind::Label, "Label2", 195, 2310, 5445, 1020,
      "Kelthaven is a trademark of the publisher of Kelthaven. The name is used here only to say "
      "which game's journal this program reads.",
-     kWindowFont, Text::CentredWrapped},
+     kWindowFont, Alignment::CentredWrapped},
     {Kind::Label, "Label3", 285, 3405, 5445, 675,
      "KelthavenJournalParser 1.00 by the KelthavenJournalParser authors. Not supported by the "
      "publisher of Kelthaven; the authors are not liable for any harm it may do.",
-     kWindowFont, Text::CentredWrapped},
+     kWindowFont, Alignment::CentredWrapped},
 }};
 
 // The row of a control by its name; the table's size when there is none.

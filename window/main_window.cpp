@@ -28,7 +28,7 @@ QFont DesignFont(const Form1Layout::Font& design) {
 
 QLabel* MakeLabel(const Control& row, QWidget* parent) {
   auto* label = new QLabel(QString::fromUtf8(row.text), parent);
-  if (row.alignment == Form1Layout::Text::CentredWrapped) {
+  if (row.alignment == Form1Layout::Alignment::CentredWrapped) {
     label->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
     label->setWordWrap(true);
   } else {

@@ -18,8 +18,8 @@ class Platform {
   virtual std::string ShowOpen(const std::string& DialogTitle) = 0;
 
   // A modal message box; Yes/No/Cancel boxes default to Yes.
-  virtual Module1::Answer MessageBox(const std::string& prompt, Buttons buttons,
-                                     const std::string& title, Icon icon) = 0;
+  virtual Module1::Answer ShowMessage(const std::string& prompt, Buttons buttons,
+                                      const std::string& title, Icon icon) = 0;
 
   // Ends the program once the current event has been handled.
   virtual void EndProgram() = 0;

@@ -11,8 +11,8 @@ std::string QtPlatform::ShowOpen(const std::string& DialogTitle) {
   return QFile::encodeName(chosen).toStdString();
 }
 
-Module1::Answer QtPlatform::MessageBox(const std::string& prompt, Buttons buttons,
-                                       const std::string& title, Icon icon) {
+Module1::Answer QtPlatform::ShowMessage(const std::string& prompt, Buttons buttons,
+                                        const std::string& title, Icon icon) {
   QMessageBox box(parent_);
   box.setWindowTitle(QString::fromStdString(title));
   // Plain text: a file name must never be taken for markup. Qt breaks lines at LF alone.

@@ -10,8 +10,8 @@ class QtPlatform : public Platform {
   explicit QtPlatform(QWidget* parent) : parent_(parent) {}
 
   std::string ShowOpen(const std::string& DialogTitle) override;
-  Module1::Answer MessageBox(const std::string& prompt, Buttons buttons, const std::string& title,
-                             Icon icon) override;
+  Module1::Answer ShowMessage(const std::string& prompt, Buttons buttons, const std::string& title,
+                              Icon icon) override;
   void EndProgram() override;
 
  private:

@@ -38,7 +38,7 @@ ControlClass ClassOf(const Control& row) {
       break;
   }
   // SS_CENTER wraps; a one-line label sits in the middle of its height as well.
-  const DWORD lines = row.alignment == Form1Layout::Text::Centred ? SS_CENTERIMAGE : 0;
+  const DWORD lines = row.alignment == Form1Layout::Alignment::Centred ? SS_CENTERIMAGE : 0;
   return {L"STATIC", SS_CENTER | SS_NOPREFIX | lines};
 }
 

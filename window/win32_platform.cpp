@@ -39,7 +39,7 @@ std::string Win32Platform::ShowOpen(const std::string& DialogTitle) {
       char notice[96];
       std::snprintf(notice, sizeof notice, "The open-file dialog failed with error 0x%04lX.",
                     static_cast<unsigned long>(error));
-      MessageBox(notice, Buttons::Ok, Module1::kAppTitle, Icon::Warning);
+      ShowMessage(notice, Buttons::Ok, Module1::kAppTitle, Icon::Warning);
     }
     return {};
   }
@@ -47,8 +47,8 @@ std::string Win32Platform::ShowOpen(const std::string& DialogTitle) {
   return Narrow(chosen);
 }
 
-Module1::Answer Win32Platform::MessageBox(const std::string& prompt, Buttons buttons,
-                                          const std::string& title, Icon icon) {
+Module1::Answer Win32Platform::ShowMessage(const std::string& prompt, Buttons buttons,
+                                           const std::string& title, Icon icon) {
   // Windows breaks the lines of a message box at CR LF, so the prompt goes as it is.
   UINT type = static_cast<UINT>(buttons);
   if (buttons == Buttons::YesNoCancel) type |= MB_DEFBUTTON1;

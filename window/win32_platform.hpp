@@ -11,8 +11,8 @@ class Win32Platform : public Platform {
   explicit Win32Platform(HWND owner) : owner_(owner) {}
 
   std::string ShowOpen(const std::string& DialogTitle) override;
-  Module1::Answer MessageBox(const std::string& prompt, Buttons buttons, const std::string& title,
-                             Icon icon) override;
+  Module1::Answer ShowMessage(const std::string& prompt, Buttons buttons, const std::string& title,
+                              Icon icon) override;
   void EndProgram() override;
 
  private:

@@ -11,7 +11,7 @@
 
 namespace {
 
-// Flushing to disk is free in memory, so the fuzzer keeps its files there when it can.
+// One folder for every input, under TMPDIR (.ci/run points it at memory, where flushing is free).
 const test::TempDir& Folder() {
   static const test::TempDir folder;
   return folder;

@@ -28,8 +28,8 @@ class ScriptedPlatform : public Platform {
     return chosen;
   }
 
-  Module1::Answer MessageBox(const std::string& prompt, Buttons buttons, const std::string& title,
-                             Icon icon) override {
+  Module1::Answer ShowMessage(const std::string& prompt, Buttons buttons, const std::string& title,
+                              Icon icon) override {
     boxes.push_back({prompt, buttons, title, icon});
     if (buttons == Buttons::Ok) return Module1::Answer::Ok;
     if (before_answer) before_answer();

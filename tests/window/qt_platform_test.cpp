@@ -63,8 +63,8 @@ TEST(QtPlatform, TheRetryPromptIsAPlainYesNoCancelBoxThatDefaultsToYes) {
         },
         [&] {
           answer =
-              platform.MessageBox("Error 2 processing file <b>x</b>\r\nNo such file\r\nTry again?",
-                                  Buttons::YesNoCancel, "KelthavenJournalParser", Icon::None);
+              platform.ShowMessage("Error 2 processing file <b>x</b>\r\nNo such file\r\nTry again?",
+                                   Buttons::YesNoCancel, "KelthavenJournalParser", Icon::None);
         });
     ASSERT_NE(seen, nullptr);
     EXPECT_EQ(title, "KelthavenJournalParser");

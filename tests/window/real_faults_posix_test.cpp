@@ -59,12 +59,12 @@ class FreeingPlatform : public test::ScriptedPlatform {
   FreeingPlatform(std::string chosen, std::string filler)
       : ScriptedPlatform(std::move(chosen)), filler_(std::move(filler)) {}
 
-  Answer MessageBox(const std::string& prompt, Buttons buttons, const std::string& title,
-                    Icon icon) override {
+  Answer ShowMessage(const std::string& prompt, Buttons buttons, const std::string& title,
+                     Icon icon) override {
     if (buttons == Buttons::YesNoCancel && !answers.empty() && answers.front() == Answer::Yes) {
       std::filesystem::remove(filler_);
     }
-    return ScriptedPlatform::MessageBox(prompt, buttons, title, icon);
+    return ScriptedPlatform::ShowMessage(prompt, buttons, title, icon);
   }
 
  private:

@@ -104,7 +104,7 @@ TEST_F(Win32PlatformTest, MessageBoxesShowTheirButtonsAndIconAndAnswerTheButtonP
       ::PostMessageW(box, WM_COMMAND, MAKEWPARAM(row.press, BN_CLICKED),
                      reinterpret_cast<LPARAM>(::GetDlgItem(box, row.press)));
     });
-    EXPECT_EQ(platform.MessageBox(prompt, row.buttons, "KelthavenJournalParser", row.icon),
+    EXPECT_EQ(platform.ShowMessage(prompt, row.buttons, "KelthavenJournalParser", row.icon),
               row.answer);
     EXPECT_TRUE(seen);
   }

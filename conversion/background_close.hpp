@@ -8,14 +8,14 @@ namespace Module1 {
 // by a helper thread: the file system frees the replaced file's blocks right then, and that wait
 // is nobody's business. The helper only closes files, never touches content, and is joined when
 // the scope ends. Without one, or without a thread to be had, the file is closed at once.
-class ReleaseInBackground {
+class CloseInBackground {
  public:
-  ReleaseInBackground();
-  ~ReleaseInBackground();
-  ReleaseInBackground(const ReleaseInBackground&) = delete;
-  ReleaseInBackground& operator=(const ReleaseInBackground&) = delete;
+  CloseInBackground();
+  ~CloseInBackground();
+  CloseInBackground(const CloseInBackground&) = delete;
+  CloseInBackground& operator=(const CloseInBackground&) = delete;
 };
 
-void ReleaseReplaced(os::File replaced);
+void CloseReplaced(os::File replaced);
 
 }  // namespace Module1
