@@ -104,8 +104,8 @@ PassResult ReplaceInFile(std::string Path, std::string FindText, std::string Rep
       cut = Contents->Cut(Path);
       if (!cut) return PassResult::NothingToReplace;
     } else {
-      const auto write = [&](const os::File& file, bool&) {
-        return WriteReplaced(*Contents, first, FindText, ReplaceText, file);
+      const auto write = [&](const os::File& file) {
+        return FileError{WriteReplaced(*Contents, first, FindText, ReplaceText, file), Path};
       };
       const auto whole = [&] {
         cut = Contents->Cut(Path);

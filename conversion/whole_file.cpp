@@ -57,26 +57,18 @@ std::optional<os::View> ReadWholeFile(const std::string& path, const AskUser& as
 }
 
 bool WriteWholeFile(const std::string& path, const WriteContent& content, const AskUser& ask,
-                    const std::function<bool()>& before_rename, const std::string& source) {
+                    const std::function<bool()>& before_rename) {
   PendingFile pending(path);
-  // The prompt names the file at fault: the source when reading it failed.
-  std::string at_fault;
   // Try again writes a fresh file from the start: after a failed flush Linux has marked the
   // unwritten pages clean, so a second flush reports success for data that never reached the
   // disk. A failed write or close may have lost data the same way.
-  const auto write_new_file = [&]() -> std::error_code {
-    at_fault = path;
-    if (std::error_code error = pending.Create()) return error;
-    bool source_failed = false;
-    if (std::error_code error = content(pending.file(), source_failed)) {
-      if (source_failed) at_fault = source;
-      return error;
-    }
-    if (std::error_code error = os::FlushToDisk(pending.file())) return error;
-    return pending.file().Close();
+  const auto write_new_file = [&]() -> FileError {
+    if (std::error_code error = pending.Create()) return {error, path};
+    if (FileError failure = content(pending.file())) return failure;
+    if (std::error_code error = os::FlushToDisk(pending.file())) return {error, path};
+    return {pending.file().Close(), path};
   };
-  // RunStep reads `at_fault` after each failure of the unit.
-  if (!RunStep(at_fault, ask, write_new_file) || !before_rename()) return false;
+  if (!RunStep(ask, write_new_file) || !before_rename()) return false;
   os::File replaced;
   os::HoldReplaced(path, replaced);
   if (!RunStep(path, ask, [&] { return pending.Replace(); })) return false;
@@ -85,8 +77,8 @@ bool WriteWholeFile(const std::string& path, const WriteContent& content, const 
   return true;
 }
 
-std::error_code CopyContent(const os::File& from, std::uint64_t length, const os::File& to,
-                            bool& source_failed) {
+FileError CopyContent(const os::File& from, std::string_view from_name, std::uint64_t length,
+                      const os::File& to, std::string_view to_name) {
   Staging out(to);
   const auto buffer = std::make_unique_for_overwrite<char[]>(Staging::kCapacity);
   for (std::uint64_t done = 0; done < length;) {
@@ -94,14 +86,13 @@ std::error_code CopyContent(const os::File& from, std::uint64_t length, const os
     const auto want =
         static_cast<std::size_t>(std::min<std::uint64_t>(length - done, Staging::kCapacity));
     if (const std::error_code error = os::ReadAt(from, buffer.get(), want, done, got)) {
-      source_failed = true;
-      return error;
+      return {error, from_name};
     }
     if (got == 0) break;  // the file shrank since its length was asked
-    if (const std::error_code error = out.Put({buffer.get(), got})) return error;
+    if (const std::error_code error = out.Put({buffer.get(), got})) return {error, to_name};
     done += got;
   }
-  return out.Flush();
+  return {out.Flush(), to_name};
 }
 
 }  // namespace Module1

@@ -14,8 +14,8 @@ namespace {
 bool CopyJournal(const std::string& FileName, const Module1::AskUser& ask) {
   Module1::os::File journal;
   std::uint64_t length = 0;
-  const auto copy = [&](const Module1::os::File& file, bool& source_failed) {
-    return Module1::CopyContent(journal, length, file, source_failed);
+  const auto copy = [&](const Module1::os::File& file) {
+    return Module1::CopyContent(journal, FileName, length, file, kOutputName);
   };
   const auto close_journal = [&] {
     return Module1::RunStep(FileName, ask, [&] { return journal.Close(); });
@@ -24,7 +24,7 @@ bool CopyJournal(const std::string& FileName, const Module1::AskUser& ask) {
                           [&] { return Module1::os::OpenForInput(FileName, journal); }) &&
          Module1::RunStep(FileName, ask, [&] { return Module1::os::LengthOf(journal, length); }) &&
          Module1::RunStep(FileName, ask, [&] { return Module1::os::EnterFolderOf(FileName); }) &&
-         Module1::WriteWholeFile(kOutputName, copy, ask, close_journal, FileName);
+         Module1::WriteWholeFile(kOutputName, copy, ask, close_journal);
 }
 
 }  // namespace
