@@ -14,20 +14,6 @@ using Module1::ReplaceInFile;
 
 namespace {
 
-TEST(ReplaceInFile, LeavesAFileWithoutTheTextOnItsInode) {
-  test::TempDir folder;
-  const std::string path = folder / "file.txt";
-  test::WriteFile(path, "no markers here\r\n");
-  const struct stat before = test::Status(path);
-  test::ScriptedAnswers user;
-
-  EXPECT_EQ(ReplaceInFile(path, "#", "", user.Ask()), PassResult::NothingToReplace);
-  const struct stat after = test::Status(path);
-  EXPECT_EQ(after.st_ino, before.st_ino);
-  EXPECT_EQ(after.st_mtim.tv_sec, before.st_mtim.tv_sec);
-  EXPECT_EQ(after.st_mtim.tv_nsec, before.st_mtim.tv_nsec);
-}
-
 TEST(ReplaceInFile, KeepsThePermissionBitsOfTheFileItReplaces) {
   test::TempDir folder;
   const std::string path = folder / "file.txt";
@@ -104,6 +90,7 @@ TEST(ReplaceInFile, AFullTableOfOpenFilesIsReported) {
   EXPECT_EQ(test::ReadFile(path), "a#b");
 }
 
+// Six passes that find nothing leave the very file in place, to the nanosecond of its time.
 TEST(ConvertJournal, AJournalWithNothingToConvertStaysOnItsInode) {
   test::TempDir folder;
   Module1::WorkFilePath = folder / "TabDelimJournal.txt";
@@ -114,6 +101,7 @@ TEST(ConvertJournal, AJournalWithNothingToConvertStaysOnItsInode) {
   EXPECT_TRUE(Module1::ConvertJournal(user.Ask()));
   const struct stat after = test::Status(Module1::WorkFilePath);
   EXPECT_EQ(after.st_ino, before.st_ino);
+  EXPECT_EQ(after.st_mtim.tv_sec, before.st_mtim.tv_sec);
   EXPECT_EQ(after.st_mtim.tv_nsec, before.st_mtim.tv_nsec);
 }
 

@@ -1,7 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <chrono>
-
 #include "conversion/engine.hpp"
 #include "tests/support/test_support.hpp"
 
@@ -57,23 +55,6 @@ INSTANTIATE_TEST_SUITE_P(
                     PassResult::NothingToReplace}),
     [](const testing::TestParamInfo<ReplaceCase>& info) { return info.param.name; });
 
-// An hour back, so that a rewrite could not keep the time by chance; whole seconds, which
-// every file system stores exactly.
-TEST(ReplaceInFile, LeavesAFileWithoutTheTextUntouched) {
-  test::TempDir folder;
-  const std::string path = folder / "file.txt";
-  test::WriteFile(path, "no markers here\r\n");
-  const std::filesystem::file_time_type earlier = std::chrono::floor<std::chrono::seconds>(
-      std::filesystem::file_time_type::clock::now() - std::chrono::hours(1));
-  std::filesystem::last_write_time(test::PathOf(path), earlier);
-  test::ScriptedAnswers user;
-
-  EXPECT_EQ(ReplaceInFile(path, "#", "", user.Ask()), PassResult::NothingToReplace);
-  EXPECT_EQ(std::filesystem::last_write_time(test::PathOf(path)), earlier);
-  EXPECT_EQ(test::ReadFile(path), "no markers here\r\n");
-  EXPECT_EQ(test::Listing(folder.path()), std::vector<std::string>{"file.txt"});
-}
-
 TEST(ReplaceInFile, MissingFilePromptsWithNumberPathAndDescription) {
   for (const Answer answer : {Answer::No, Answer::Cancel}) {
     test::TempDir folder;
@@ -83,9 +64,8 @@ TEST(ReplaceInFile, MissingFilePromptsWithNumberPathAndDescription) {
 
     EXPECT_EQ(ReplaceInFile(path, "#", "", user.Ask()), PassResult::Failed);
     ASSERT_EQ(user.prompts.size(), 1u);
-    const std::error_code missing = test::MissingFileError();
-    EXPECT_EQ(user.prompts[0], "Error " + std::to_string(missing.value()) + " processing file " +
-                                   path + "\r\n" + missing.message() + "\r\nTry again?");
+    EXPECT_EQ(user.prompts[0], "Error 2 processing file " + path + "\r\n" +
+                                   test::kMissingFile.description + "\r\nTry again?");
     EXPECT_EQ(user.titles[0], "KelthavenJournalParser");
     EXPECT_TRUE(test::Listing(folder.path()).empty());
   }
@@ -112,9 +92,9 @@ TEST(ReplaceInFile, AnAbandonedPassHoldsNoDescriptor) {
 
   EXPECT_EQ(ReplaceInFile(path, "#", "", user.Ask()), PassResult::Failed);
   EXPECT_EQ(user.prompts.size(), 2u);
-  const std::error_code folder_error = test::FolderAsFileError();
-  EXPECT_EQ(user.prompts[0], "Error " + std::to_string(folder_error.value()) + " processing file " +
-                                 path + "\r\n" + folder_error.message() + "\r\nTry again?");
+  EXPECT_EQ(user.prompts[0], "Error " + std::to_string(test::kFolderAsFile.number) +
+                                 " processing file " + path + "\r\n" +
+                                 test::kFolderAsFile.description + "\r\nTry again?");
   EXPECT_EQ(test::OpenDescriptors(), open_before);
 }
 

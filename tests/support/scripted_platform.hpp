@@ -1,15 +1,15 @@
 #pragma once
 
-#include <deque>
 #include <functional>
 #include <string>
 #include <vector>
 
+#include "tests/support/test_support.hpp"
 #include "window/platform.hpp"
 
 namespace test {
 
-// A desktop whose dialog yields a given path and whose message boxes answer from a list
+// A desktop whose dialog yields a given path and whose questions are answered from a list
 // (No once it runs out), keeping every box it was asked to show.
 class ScriptedPlatform : public Platform {
  public:
@@ -33,10 +33,7 @@ class ScriptedPlatform : public Platform {
     boxes.push_back({prompt, buttons, title, icon});
     if (buttons == Buttons::Ok) return Module1::Answer::Ok;
     if (before_answer) before_answer();
-    if (answers.empty()) return Module1::Answer::No;
-    const Module1::Answer answer = answers.front();
-    answers.pop_front();
-    return answer;
+    return answers.Next();
   }
 
   void EndProgram() override { ended = true; }
@@ -45,7 +42,7 @@ class ScriptedPlatform : public Platform {
   std::function<void()> on_open;
   // Runs as each question is asked, before it is answered: the user fixing the cause.
   std::function<void()> before_answer;
-  std::deque<Module1::Answer> answers;
+  Replies answers;
   std::vector<std::string> dialog_titles;
   std::vector<Box> boxes;
   bool ended = false;

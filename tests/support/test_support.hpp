@@ -71,19 +71,40 @@ inline std::vector<std::string> Listing(const std::filesystem::path& folder) {
 // The files the process has open: descriptors on Linux, handles on Windows. One body per system.
 int OpenDescriptors();
 
-// The system's own error, as the engine reports it, for a path that does not exist and for a
-// folder opened as a file. One body per system.
-std::error_code MissingFileError();
-std::error_code FolderAsFileError();
+// The system's own words for two failures, as a prompt quotes them after its CR LF. One body
+// per system.
+struct SystemWords {
+  int number;
+  std::string description;
+};
+extern const SystemWords kMissingFile;
+extern const SystemWords kFolderAsFile;
 
-// Answers the prompts from a list, running an action first where one is given, and keeps
-// what was asked. Runs out as No.
+// One scripted answer to a question, and what the user does before giving it.
+struct Reply {
+  Reply(Module1::Answer answer, std::function<void()> before = {})
+      : answer(answer), before(std::move(before)) {}
+  Module1::Answer answer;
+  std::function<void()> before;
+};
+
+// The answers still to give, in order; No once they run out.
+class Replies : public std::deque<Reply> {
+ public:
+  using std::deque<Reply>::deque;
+
+  Module1::Answer Next() {
+    if (empty()) return Module1::Answer::No;
+    Reply reply = std::move(front());
+    pop_front();
+    if (reply.before) reply.before();
+    return reply.answer;
+  }
+};
+
+// Answers the engine's questions from a list and keeps what was asked.
 struct ScriptedAnswers {
-  struct Reply {
-    Module1::Answer answer;
-    std::function<void()> before = {};
-  };
-  std::deque<Reply> replies;
+  Replies replies;
   std::vector<std::string> prompts;
   std::vector<std::string> titles;
 
@@ -91,11 +112,7 @@ struct ScriptedAnswers {
     return [this](const std::string& prompt, const std::string& title) {
       prompts.push_back(prompt);
       titles.push_back(title);
-      if (replies.empty()) return Module1::Answer::No;
-      Reply reply = std::move(replies.front());
-      replies.pop_front();
-      if (reply.before) reply.before();
-      return reply.answer;
+      return replies.Next();
     };
   }
 };

@@ -1,8 +1,6 @@
-#include <cerrno>
 #include <filesystem>
 #include <iterator>
 
-#include "conversion/os_file.hpp"
 #include "tests/support/test_support.hpp"
 
 namespace test {
@@ -12,14 +10,7 @@ int OpenDescriptors() {
                                         std::filesystem::directory_iterator{}));
 }
 
-std::error_code MissingFileError() {
-  errno = ENOENT;
-  return Module1::os::LastError();
-}
-
-std::error_code FolderAsFileError() {
-  errno = EISDIR;
-  return Module1::os::LastError();
-}
+const SystemWords kMissingFile{2, "No such file or directory"};
+const SystemWords kFolderAsFile{21, "Is a directory"};
 
 }  // namespace test

@@ -11,15 +11,18 @@ int OpenDescriptors() {
   return static_cast<int>(handles);
 }
 
-std::error_code MissingFileError() {
-  ::SetLastError(ERROR_FILE_NOT_FOUND);
-  return Module1::os::LastError();
+namespace {
+
+// Wine words the system's errors otherwise than Windows: the words come from the system itself.
+SystemWords WordsOf(DWORD error) {
+  ::SetLastError(error);
+  return {static_cast<int>(error), Module1::os::LastError().message()};
 }
 
+}  // namespace
+
+const SystemWords kMissingFile = WordsOf(ERROR_FILE_NOT_FOUND);
 // CreateFileW refuses to open a folder as a file.
-std::error_code FolderAsFileError() {
-  ::SetLastError(ERROR_ACCESS_DENIED);
-  return Module1::os::LastError();
-}
+const SystemWords kFolderAsFile = WordsOf(ERROR_ACCESS_DENIED);
 
 }  // namespace test

@@ -32,46 +32,61 @@ class ConvertCommandTest : public testing::Test {
   test::KeepCurrentDirectory keep_directory;
 };
 
+// The output lands beside the journal, never in the folder the program started in, replaces
+// whatever had that name, and may be the journal itself.
 TEST_F(ConvertCommandTest, CopiesBesideTheJournalAndConvertsTheCopy) {
-  const std::string journal = journals / "journal.txt";
-  test::WriteFile(journal, kJournal);
-  test::ScriptedPlatform platform(journal);
-
-  ExpectCompleted(platform);
-  EXPECT_EQ(test::ReadFile(journals / "TabDelimJournal.txt"), kConverted);
-  EXPECT_EQ(test::ReadFile(journal), kJournal);
-  EXPECT_TRUE(test::Listing(start.path()).empty());
-}
-
-TEST_F(ConvertCommandTest, ReplacesAnEarlierOutput) {
-  const std::string journal = journals / "journal.txt";
-  test::WriteFile(journal, kJournal);
-  test::WriteFile(journals / "TabDelimJournal.txt",
-                  "an older conversion, much longer than this one");
-  test::ScriptedPlatform platform(journal);
-
-  ExpectCompleted(platform);
-  EXPECT_EQ(test::ReadFile(journals / "TabDelimJournal.txt"), kConverted);
-}
-
-TEST_F(ConvertCommandTest, ConvertsTheOutputItselfWhenItIsChosen) {
-  const std::string output = journals / "TabDelimJournal.txt";
-  test::WriteFile(output, kJournal);
-  test::ScriptedPlatform platform(output);
-
-  ExpectCompleted(platform);
-  EXPECT_EQ(test::ReadFile(output), kConverted);
-  EXPECT_EQ(test::Listing(journals.path()), std::vector<std::string>{"TabDelimJournal.txt"});
-}
-
-TEST_F(ConvertCommandTest, AJournalWithNothingToConvertIsCopiedByteForByte) {
-  const std::string journal = journals / "journal.txt";
   const std::string plain = "no markup at all\r\r\x01\xfe";
-  test::WriteFile(journal, plain);
-  test::ScriptedPlatform platform(journal);
+  const struct {
+    const char* name;
+    std::string chosen;
+    std::string journal;
+    std::string earlier_output;
+    std::string converted;
+    std::vector<std::string> listing;
+  } rows[] = {
+      {"a journal",
+       "journal.txt",
+       kJournal,
+       "",
+       kConverted,
+       {"TabDelimJournal.txt", "journal.txt"}},
+      {"over an earlier output",
+       "journal.txt",
+       kJournal,
+       "an older conversion, much longer than this one",
+       kConverted,
+       {"TabDelimJournal.txt", "journal.txt"}},
+      {"the output itself",
+       "TabDelimJournal.txt",
+       kJournal,
+       "",
+       kConverted,
+       {"TabDelimJournal.txt"}},
+      {"nothing to convert, byte for byte",
+       "journal.txt",
+       plain,
+       "",
+       plain,
+       {"TabDelimJournal.txt", "journal.txt"}},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    test::TempDir folder;
+    if (!row.earlier_output.empty())
+      test::WriteFile(folder / "TabDelimJournal.txt", row.earlier_output);
+    test::WriteFile(folder / row.chosen, row.journal);
+    test::ScriptedPlatform platform(folder / row.chosen);
 
-  ExpectCompleted(platform);
-  EXPECT_EQ(test::ReadFile(journals / "TabDelimJournal.txt"), plain);
+    ExpectCompleted(platform);
+    EXPECT_EQ(test::ReadFile(folder / "TabDelimJournal.txt"), row.converted);
+    if (row.chosen != "TabDelimJournal.txt") {
+      EXPECT_EQ(test::ReadFile(folder / row.chosen), row.journal);
+    }
+    EXPECT_EQ(test::Listing(folder.path()), row.listing);
+    EXPECT_TRUE(test::Listing(start.path()).empty());
+    // Windows cannot remove a current directory.
+    std::filesystem::current_path(start.path());
+  }
 }
 
 TEST_F(ConvertCommandTest, ACancelledDialogDoesNothing) {
@@ -90,19 +105,19 @@ TEST_F(ConvertCommandTest, AnUnreadableJournalIsReportedAndNothingIsWritten) {
   std::filesystem::create_directory(test::PathOf(folder));
   const struct {
     std::string chosen;
-    std::error_code error;
+    test::SystemWords error;
   } rows[] = {
-      {missing, test::MissingFileError()},
-      {folder, test::FolderAsFileError()},
+      {missing, test::kMissingFile},
+      {folder, test::kFolderAsFile},
   };
   for (const auto& row : rows) {
     test::ScriptedPlatform platform(row.chosen);
 
     EXPECT_EQ(RunConvertCommand(platform), ConvertOutcome::Failed);
     ASSERT_EQ(platform.boxes.size(), 2u);
-    EXPECT_EQ(platform.boxes[0].prompt, "Error " + std::to_string(row.error.value()) +
+    EXPECT_EQ(platform.boxes[0].prompt, "Error " + std::to_string(row.error.number) +
                                             " processing file " + row.chosen + "\r\n" +
-                                            row.error.message() + "\r\nTry again?");
+                                            row.error.description + "\r\nTry again?");
     EXPECT_EQ(platform.boxes[0].buttons, Buttons::YesNoCancel);
     EXPECT_EQ(platform.boxes[0].title, "KelthavenJournalParser");
     EXPECT_EQ(platform.boxes[1].prompt, kCopyFailedNotice);

@@ -75,23 +75,22 @@ TEST_F(OddJournalsPosixTest, ANameThatIsNoUtf8IsTakenAsItIs) {
 TEST_F(OddJournalsPosixTest, FoldersPipesAndDevicesAreRefusedWithoutWaiting) {
   const std::string pipe = folder / "a-pipe";
   ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+  const std::string here = folder.path().string();
   const struct {
     std::string journal;
-    std::string number;
-    std::string description;
+    std::string prompt;
   } rows[] = {
-      {folder.path().string(), "21", "Is a directory"},
-      {pipe, "22", "Not a regular file"},
-      {"/dev/zero", "22", "Not a regular file"},
-      {"/dev/null", "22", "Not a regular file"},
+      {here, "Error 21 processing file " + here + "\r\nIs a directory\r\nTry again?"},
+      {pipe, "Error 22 processing file " + pipe + "\r\nNot a regular file\r\nTry again?"},
+      {"/dev/zero", "Error 22 processing file /dev/zero\r\nNot a regular file\r\nTry again?"},
+      {"/dev/null", "Error 22 processing file /dev/null\r\nNot a regular file\r\nTry again?"},
   };
   for (const auto& row : rows) {
     test::ScriptedPlatform platform(row.journal);
 
     EXPECT_EQ(RunConvertCommand(platform), ConvertOutcome::Failed);
     ASSERT_EQ(platform.boxes.size(), 2u);
-    EXPECT_EQ(platform.boxes[0].prompt, "Error " + row.number + " processing file " + row.journal +
-                                            "\r\n" + row.description + "\r\nTry again?");
+    EXPECT_EQ(platform.boxes[0].prompt, row.prompt);
     EXPECT_EQ(platform.boxes[1].prompt, kCopyFailedNotice);
   }
   EXPECT_EQ(test::Listing(folder.path()), std::vector<std::string>{"a-pipe"});

@@ -53,24 +53,6 @@ std::string Seen(const test::ScriptedPlatform& platform, ConvertOutcome outcome)
 std::string Box(const std::string& prompt) { return "Yes/No/Cancel: " + Shown(prompt) + "\n"; }
 std::string Notice(const std::string& notice) { return "OK: " + notice + "\n"; }
 
-// Frees space before it answers a question, as a user who has deleted something would.
-class FreeingPlatform : public test::ScriptedPlatform {
- public:
-  FreeingPlatform(std::string chosen, std::string filler)
-      : ScriptedPlatform(std::move(chosen)), filler_(std::move(filler)) {}
-
-  Answer ShowMessage(const std::string& prompt, Buttons buttons, const std::string& title,
-                     Icon icon) override {
-    if (buttons == Buttons::YesNoCancel && !answers.empty() && answers.front() == Answer::Yes) {
-      std::filesystem::remove(filler_);
-    }
-    return ScriptedPlatform::ShowMessage(prompt, buttons, title, icon);
-  }
-
- private:
-  std::string filler_;
-};
-
 // A 1 MiB file system holding a 300 KiB journal and a 500 KiB filler: the copy runs out of
 // room part way.
 TEST(RealFaults, AFullFileSystemKeepsTheOldOutputAndYesAfterFreeingSpaceCompletes) {
@@ -102,8 +84,12 @@ TEST(RealFaults, AFullFileSystemKeepsTheOldOutputAndYesAfterFreeingSpaceComplete
       test::WriteFile(journal, journal_text);
       test::WriteFile(mount_point / "TabDelimJournal.txt", kOldOutput);
       test::WriteFile(mount_point / "filler", std::string(500 * 1024, 'f'));
-      FreeingPlatform platform(journal, mount_point / "filler");
-      platform.answers = {row.answer};
+      test::ScriptedPlatform platform(journal);
+      // Yes comes from a user who has made room first.
+      const std::string filler = mount_point / "filler";
+      platform.answers = {{row.answer, [&] {
+                             if (row.answer == Answer::Yes) std::filesystem::remove(filler);
+                           }}};
 
       std::string seen = Seen(platform, RunConvertCommand(platform));
       seen += test::ReadFile(journal) == journal_text ? "journal unchanged\n" : "journal CHANGED\n";
