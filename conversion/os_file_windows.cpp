@@ -13,6 +13,10 @@
 namespace Module1::os {
 namespace {
 
+// What keeps the new file beside the target out of Explorer's view and the search index until
+// it takes the target's place.
+constexpr DWORD kPendingMarks = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
+
 // ReadFile and WriteFile take a 32-bit length; pieces of this size keep well inside it.
 constexpr std::size_t kMaxTransfer = std::size_t{1} << 30;
 
@@ -162,8 +166,8 @@ std::error_code CreateBeside(const std::string& target, File& file, std::string&
     std::string candidate = base + std::to_string(seed++ % 1000000000ULL);
     std::wstring wide;
     if (const std::error_code error = PathToWide(candidate, wide)) return error;
-    HANDLE handle = ::CreateFileW(wide.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
-                                  FILE_ATTRIBUTE_NORMAL, nullptr);
+    HANDLE handle =
+        ::CreateFileW(wide.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, kPendingMarks, nullptr);
     if (handle != INVALID_HANDLE_VALUE) {
       file.Adopt(reinterpret_cast<std::intptr_t>(handle));
       created = std::move(candidate);
@@ -231,6 +235,32 @@ std::error_code EnterFolderOf(const std::string& path) {
     return error;
   }
   return ::SetCurrentDirectoryW(wide.c_str()) ? std::error_code{} : LastError();
+}
+
+std::error_code MarkPending(const std::string& path, bool pending) {
+  std::wstring wide;
+  if (const std::error_code error = PathToWide(path, wide)) return error;
+  // Opened for its attributes alone, which no other program's sharing stands in the way of.
+  File file;
+  HANDLE handle = ::CreateFileW(wide.c_str(), FILE_READ_ATTRIBUTES | FILE_WRITE_ATTRIBUTES,
+                                FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                OPEN_EXISTING, 0, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) return LastError();
+  file.Adopt(reinterpret_cast<std::intptr_t>(handle));
+  FILE_BASIC_INFO basic{};
+  if (!::GetFileInformationByHandleEx(handle, FileBasicInfo, &basic, sizeof basic)) {
+    return LastError();
+  }
+  DWORD attributes =
+      pending ? basic.FileAttributes | kPendingMarks : basic.FileAttributes & ~kPendingMarks;
+  if (attributes == 0) attributes = FILE_ATTRIBUTE_NORMAL;
+  // Times of zero are left as they are.
+  FILE_BASIC_INFO changed{};
+  changed.FileAttributes = attributes;
+  if (!::SetFileInformationByHandle(handle, FileBasicInfo, &changed, sizeof changed)) {
+    return LastError();
+  }
+  return file.Close();
 }
 
 }  // namespace Module1::os
