@@ -1,10 +1,12 @@
 // What other programs do to the files while a conversion runs, done by other processes: an
-// antivirus scanner that opens a file just written for a moment.
+// antivirus scanner that opens a file just written for a moment, and the benchmark run with a
+// journal whose name is in no code page.
 #include <gtest/gtest.h>
 #include <windows.h>
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "conversion/os_file.hpp"
 #include "tests/support/reference.hpp"
@@ -144,6 +146,21 @@ TEST_F(OtherProcessesTest, ALongerHoldIsAskedAboutAndYesAfterItsReleaseCompletes
     EXPECT_EQ(platform.boxes[1].prompt, kCompletedNotice);
     EXPECT_EQ(test::ReadFile(output), test::ReferenceConversion(kJournal));
   }
+}
+
+// The benchmark takes its journal from the command line, which Windows gives in UTF-16.
+TEST_F(OtherProcessesTest, TheBenchmarkTakesAJournalNamedInNoCodePage) {
+  const std::filesystem::path journals =
+      folder.path() / L"\u0414\u043d\u0435\u0432\u043d\u0438\u043a \u65e5\u8a18";
+  std::filesystem::create_directory(journals);
+  const std::filesystem::path chosen = journals / L"\u0436\u0443\u0440\u043d\u0430\u043b.txt";
+  test::WriteFile(test::Utf8(chosen), kJournal);
+
+  ChildProcess bench(L"convert_bench.exe", {chosen.wstring()});
+  ASSERT_TRUE(bench.started()) << ::GetLastError();
+  EXPECT_EQ(bench.Finish(), 0u);
+  EXPECT_EQ(test::ReadFile(test::Utf8(journals / L"TabDelimJournal.txt")),
+            test::ReferenceConversion(kJournal));
 }
 
 }  // namespace
