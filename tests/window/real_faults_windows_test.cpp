@@ -137,8 +137,8 @@ TEST_F(RealFaultsTest, TheNewFileIsHiddenWhileAPromptWaitsAndTheOutputIsNot) {
 
   EXPECT_EQ(RunConvertCommand(platform), ConvertOutcome::Completed);
   ASSERT_EQ(platform.boxes.size(), 2u);
-  // Wine keeps only the hidden and system attributes of a file, and shows every name with a
-  // leading dot hidden on its own.
+  // Wine keeps only the hidden and system attributes of a file (and its tests' prefix shows
+  // names with a leading dot, as Windows does).
   const bool wine = ::GetProcAddress(::GetModuleHandleW(L"ntdll.dll"), "wine_get_version");
   EXPECT_EQ(pending_marks, std::vector<DWORD>{wine ? DWORD{FILE_ATTRIBUTE_HIDDEN} : kMarks});
   EXPECT_EQ(AttributesOf("TabDelimJournal.txt") & kMarks, 0u);
