@@ -1,6 +1,8 @@
 // Runs the window's convert command on the journal named on the command line, with nobody at
 // the desktop: the dialog yields that journal, every prompt goes to standard error and is
 // answered No, and the final notice goes to standard output.
+#include "bench/convert_bench.hpp"
+
 #include <filesystem>
 #include <iostream>
 
@@ -32,11 +34,11 @@ class HeadlessPlatform : public Platform {
 
 }  // namespace
 
-int main(int argc, char* argv[]) {
-  if (argc != 2) {
+int ConvertBench(const std::vector<std::string>& arguments) {
+  if (arguments.size() != 1) {
     std::cerr << "usage: convert_bench JOURNAL\n";
     return 2;
   }
-  HeadlessPlatform platform(argv[1]);
+  HeadlessPlatform platform(arguments[0]);
   return RunConvertCommand(platform) == ConvertOutcome::Completed ? 0 : 1;
 }

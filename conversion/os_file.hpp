@@ -150,4 +150,10 @@ void FlushFolderOf(const std::string& path);
 // Makes the folder of `path` the current directory; a bare name leaves it as it is.
 std::error_code EnterFolderOf(const std::string& path);
 
+// Windows shows a name that starts with a dot, so there the new file beside the target is
+// hidden and kept out of the search index while it waits (`pending`), and shown again just
+// before it is moved into place, so that the target itself is never hidden. Linux has nothing
+// to do: the dot hides it.
+std::error_code MarkPending(const std::string& path, bool pending);
+
 }  // namespace Module1::os

@@ -354,4 +354,6 @@ std::error_code EnterFolderOf(const std::string& path) {
   return LastError();
 }
 
+std::error_code MarkPending(const std::string&, bool) { return {}; }
+
 }  // namespace Module1::os

@@ -13,6 +13,10 @@
 namespace Module1::os {
 namespace {
 
+// What keeps the new file beside the target out of Explorer's view and the search index until
+// it takes the target's place.
+constexpr DWORD kPendingMarks = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
+
 // ReadFile and WriteFile take a 32-bit length; pieces of this size keep well inside it.
 constexpr std::size_t kMaxTransfer = std::size_t{1} << 30;
 
@@ -70,6 +74,27 @@ OVERLAPPED At(std::uint64_t offset) {
   return position;
 }
 
+// An antivirus scanner or the search indexer opens a file just written for a moment, and what
+// it stands in the way of fails with one of these errors. Any other error is the user's to see.
+bool MayBeABriefHold(DWORD error) {
+  return error == ERROR_ACCESS_DENIED || error == ERROR_SHARING_VIOLATION ||
+         error == ERROR_LOCK_VIOLATION;
+}
+
+// Runs `attempt` (true when it succeeds, the cause left for GetLastError) again while it fails
+// as a brief hold would, waiting longer each time and about a second in all; the last failure
+// goes to the user as any other.
+template <typename Attempt>
+bool ThroughBriefHolds(const Attempt& attempt) {
+  static constexpr DWORD kWaitsMs[] = {10, 20, 40, 80, 160, 320, 370};
+  for (const DWORD wait : kWaitsMs) {
+    if (attempt()) return true;
+    if (!MayBeABriefHold(::GetLastError())) return false;
+    ::Sleep(wait);
+  }
+  return attempt();
+}
+
 }  // namespace
 
 std::error_code LastError() { return {static_cast<int>(::GetLastError()), WindowsCategory()}; }
@@ -86,10 +111,14 @@ std::error_code OpenForInput(const std::string& path, File& file) {
   if (const std::error_code error = PathToWide(path, wide)) return error;
   // Shared for reading, writing and deleting, so that a game that holds the journal open does
   // not stop us, and so that we never stop the game. A folder is refused here by the system.
-  HANDLE handle = ::CreateFileW(wide.c_str(), GENERIC_READ,
-                                FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                                OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
-  if (handle == INVALID_HANDLE_VALUE) return LastError();
+  HANDLE handle = INVALID_HANDLE_VALUE;
+  const bool opened = ThroughBriefHolds([&] {
+    handle = ::CreateFileW(wide.c_str(), GENERIC_READ,
+                           FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                           OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
+    return handle != INVALID_HANDLE_VALUE;
+  });
+  if (!opened) return LastError();
   file.Adopt(reinterpret_cast<std::intptr_t>(handle));
   return {};
 }
@@ -162,9 +191,12 @@ std::error_code CreateBeside(const std::string& target, File& file, std::string&
     std::string candidate = base + std::to_string(seed++ % 1000000000ULL);
     std::wstring wide;
     if (const std::error_code error = PathToWide(candidate, wide)) return error;
-    HANDLE handle = ::CreateFileW(wide.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
-                                  FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (handle != INVALID_HANDLE_VALUE) {
+    HANDLE handle = INVALID_HANDLE_VALUE;
+    if (ThroughBriefHolds([&] {
+          handle = ::CreateFileW(wide.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, kPendingMarks,
+                                 nullptr);
+          return handle != INVALID_HANDLE_VALUE;
+        })) {
       file.Adopt(reinterpret_cast<std::intptr_t>(handle));
       created = std::move(candidate);
       return {};
@@ -202,8 +234,10 @@ std::error_code ReplaceFile(const std::string& from, const std::string& target) 
   if (const std::error_code error = PathToWide(target, wide_target)) return error;
   // A link at the target is replaced like a file, never followed. ReplaceFileW would keep the
   // target's attributes, but leaves stray files behind when it fails part of the way.
-  return ::MoveFileExW(wide_from.c_str(), wide_target.c_str(),
-                       MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)
+  return ThroughBriefHolds([&] {
+    return ::MoveFileExW(wide_from.c_str(), wide_target.c_str(),
+                         MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
+  })
              ? std::error_code{}
              : LastError();
 }
@@ -231,6 +265,32 @@ std::error_code EnterFolderOf(const std::string& path) {
     return error;
   }
   return ::SetCurrentDirectoryW(wide.c_str()) ? std::error_code{} : LastError();
+}
+
+std::error_code MarkPending(const std::string& path, bool pending) {
+  std::wstring wide;
+  if (const std::error_code error = PathToWide(path, wide)) return error;
+  // Opened for its attributes alone, which no other program's sharing stands in the way of.
+  File file;
+  HANDLE handle = ::CreateFileW(wide.c_str(), FILE_READ_ATTRIBUTES | FILE_WRITE_ATTRIBUTES,
+                                FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                OPEN_EXISTING, 0, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) return LastError();
+  file.Adopt(reinterpret_cast<std::intptr_t>(handle));
+  FILE_BASIC_INFO basic{};
+  if (!::GetFileInformationByHandleEx(handle, FileBasicInfo, &basic, sizeof basic)) {
+    return LastError();
+  }
+  DWORD attributes =
+      pending ? basic.FileAttributes | kPendingMarks : basic.FileAttributes & ~kPendingMarks;
+  if (attributes == 0) attributes = FILE_ATTRIBUTE_NORMAL;
+  // Times of zero are left as they are.
+  FILE_BASIC_INFO changed{};
+  changed.FileAttributes = attributes;
+  if (!::SetFileInformationByHandle(handle, FileBasicInfo, &changed, sizeof changed)) {
+    return LastError();
+  }
+  return file.Close();
 }
 
 }  // namespace Module1::os

@@ -25,8 +25,15 @@ class PendingFile {
     return os::CreateBeside(target_, file_, path_);
   }
 
+  // Shown only for the move, so that the target is never hidden, and hidden again while the
+  // user is asked after the move failed. Should hiding it fail, a file in view harms nothing,
+  // and the move's error is the one to tell.
   std::error_code Replace() {
-    if (const std::error_code error = os::ReplaceFile(path_, target_)) return error;
+    if (const std::error_code error = os::MarkPending(path_, false)) return error;
+    if (const std::error_code error = os::ReplaceFile(path_, target_)) {
+      os::MarkPending(path_, true);
+      return error;
+    }
     path_.clear();
     return {};
   }

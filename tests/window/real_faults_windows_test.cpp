@@ -53,6 +53,13 @@ class RealFaultsTest : public testing::Test {
   test::KeepCurrentDirectory keep_directory;
   const std::string journal = folder / "journal.txt";
   const std::string output = folder / "TabDelimJournal.txt";
+
+  // The attributes of a file in `folder`, of which only those that ask for something count.
+  DWORD AttributesOf(const std::string& name) const {
+    const DWORD attributes = ::GetFileAttributesW(test::PathOf(folder / name).c_str());
+    EXPECT_NE(attributes, INVALID_FILE_ATTRIBUTES) << name << ": " << ::GetLastError();
+    return attributes & ~(FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_NORMAL);
+  }
 };
 
 TEST_F(RealFaultsTest, AJournalLockedByAnotherProgramIsConvertedOnceItIsReleased) {
@@ -110,6 +117,39 @@ TEST_F(RealFaultsTest, AnOutputHeldOpenIsReplacedOnceItIsReleased) {
   EXPECT_EQ(test::ReadFile(output), test::ReferenceConversion(kJournal));
   EXPECT_EQ(test::Listing(folder.path()),
             (std::vector<std::string>{"TabDelimJournal.txt", "journal.txt"}));
+}
+
+// Explorer shows a name with a leading dot: the new file must not stand beside the journal in
+// view while the user is asked, nor may the output it becomes be hidden.
+TEST_F(RealFaultsTest, TheNewFileIsHiddenWhileAPromptWaitsAndTheOutputIsNot) {
+  constexpr DWORD kMarks = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
+  test::WriteFile(output, "an earlier conversion");
+  OtherProgramsHandle spreadsheet(output, GENERIC_READ, FILE_SHARE_READ);
+  ASSERT_TRUE(spreadsheet.is_open());
+  std::vector<DWORD> pending_marks;
+  test::ScriptedPlatform platform(journal);
+  platform.answers = {{Module1::Answer::Yes, [&] {
+                         for (const std::string& name : test::Listing(folder.path())) {
+                           if (name.front() == '.') pending_marks.push_back(AttributesOf(name));
+                         }
+                         spreadsheet.Close();
+                       }}};
+
+  EXPECT_EQ(RunConvertCommand(platform), ConvertOutcome::Completed);
+  ASSERT_EQ(platform.boxes.size(), 2u);
+  // Wine keeps only the hidden and system attributes of a file (and its tests' prefix shows
+  // names with a leading dot, as Windows does).
+  const bool wine = ::GetProcAddress(::GetModuleHandleW(L"ntdll.dll"), "wine_get_version");
+  EXPECT_EQ(pending_marks, std::vector<DWORD>{wine ? DWORD{FILE_ATTRIBUTE_HIDDEN} : kMarks});
+  EXPECT_EQ(AttributesOf("TabDelimJournal.txt") & kMarks, 0u);
+  EXPECT_EQ(test::Listing(folder.path()),
+            (std::vector<std::string>{"TabDelimJournal.txt", "journal.txt"}));
+
+  // A conversion without a question: the output was never hidden either.
+  ASSERT_TRUE(::DeleteFileW(test::PathOf(output).c_str()));
+  test::ScriptedPlatform unasked(journal);
+  EXPECT_EQ(RunConvertCommand(unasked), ConvertOutcome::Completed);
+  EXPECT_EQ(AttributesOf("TabDelimJournal.txt") & kMarks, 0u);
 }
 
 TEST_F(RealFaultsTest, AMissingJournalAndAFolderAreReportedInTheSystemsWords) {

@@ -1,0 +1,166 @@
+// What other programs do to the files while a conversion runs, done by other processes: an
+// antivirus scanner that opens a file just written for a moment, and the benchmark run with a
+// journal whose name is in no code page.
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "conversion/os_file.hpp"
+#include "tests/support/reference.hpp"
+#include "tests/support/scripted_platform.hpp"
+#include "tests/support/test_support.hpp"
+#include "window/convert_command.hpp"
+
+namespace {
+
+const std::string& kJournal = test::kSampleJournal;
+
+using Handle = std::unique_ptr<void, decltype(&::CloseHandle)>;
+
+// The test's programs are built into one folder.
+std::wstring ProgramBesideTest(const wchar_t* name) {
+  std::wstring path(MAX_PATH, L'\0');
+  path.resize(::GetModuleFileNameW(nullptr, path.data(), MAX_PATH));
+  return path.substr(0, path.find_last_of(L'\\') + 1) + name;
+}
+
+// Another program, started with the given arguments (each quoted).
+class ChildProcess {
+ public:
+  ChildProcess(const wchar_t* program, const std::vector<std::wstring>& arguments) {
+    std::wstring command = L"\"" + ProgramBesideTest(program) + L"\"";
+    for (const std::wstring& argument : arguments) command += L" \"" + argument + L"\"";
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION started{};
+    if (::CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
+                         &startup, &started)) {
+      ::CloseHandle(started.hThread);
+      process_.reset(started.hProcess);
+    }
+  }
+
+  bool started() const { return static_cast<bool>(process_); }
+  HANDLE handle() const { return process_.get(); }
+
+  DWORD Finish() {
+    ::WaitForSingleObject(process_.get(), INFINITE);
+    DWORD code = 0;
+    ::GetExitCodeProcess(process_.get(), &code);
+    return code;
+  }
+
+ private:
+  Handle process_{nullptr, &::CloseHandle};
+};
+
+// A scanner's hold on a file: another process holds it open, sharing nothing, for a while.
+class ScannerHold {
+ public:
+  ScannerHold(const std::string& path, int milliseconds)
+      : held_(::CreateEventW(nullptr, TRUE, FALSE, EventName().c_str()), &::CloseHandle),
+        holder_(L"hold_file.exe",
+                {test::PathOf(path).wstring(), std::to_wstring(milliseconds), EventName()}) {}
+
+  // Whether the holder has the file; false if it could not take it.
+  bool Holding() {
+    const HANDLE either[] = {held_.get(), holder_.handle()};
+    return holder_.started() && ::WaitForMultipleObjects(2, either, FALSE, 30000) == WAIT_OBJECT_0;
+  }
+
+  void WaitForRelease() { EXPECT_EQ(holder_.Finish(), 0u); }
+
+ private:
+  static std::wstring EventName() {
+    return L"Local\\kjp-scanner-hold-" + std::to_wstring(::GetCurrentProcessId());
+  }
+
+  Handle held_;
+  ChildProcess holder_;
+};
+
+// The prompt for the system's error `number`, in the system's own words.
+std::string PromptFor(const std::string& path, DWORD number) {
+  ::SetLastError(number);
+  return "Error " + std::to_string(number) + " processing file " + path + "\r\n" +
+         Module1::os::LastError().message() + "\r\nTry again?";
+}
+
+class OtherProcessesTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    std::filesystem::current_path(start.path());
+    test::WriteFile(journal, kJournal);
+    test::WriteFile(output, "an earlier conversion");
+  }
+
+  test::TempDir start;
+  test::TempDir folder;
+  // Last, so that it is restored first: Windows cannot remove a current directory.
+  test::KeepCurrentDirectory keep_directory;
+  const std::string journal = folder / "journal.txt";
+  const std::string output = folder / "TabDelimJournal.txt";
+};
+
+// A scanner holds the journal as it is opened, or the output as it is replaced.
+TEST_F(OtherProcessesTest, AScannersBriefHoldIsWaitedOutWithoutAQuestion) {
+  for (const std::string* held : {&journal, &output}) {
+    SCOPED_TRACE(*held);
+    ScannerHold scanner(*held, 300);
+    ASSERT_TRUE(scanner.Holding());
+    test::ScriptedPlatform platform(journal);
+
+    EXPECT_EQ(RunConvertCommand(platform), ConvertOutcome::Completed);
+    ASSERT_EQ(platform.boxes.size(), 1u);
+    EXPECT_EQ(platform.boxes[0].prompt, kCompletedNotice);
+    EXPECT_EQ(test::ReadFile(output), test::ReferenceConversion(kJournal));
+    scanner.WaitForRelease();
+  }
+}
+
+// A hold longer than a scanner's is the user's to know of: the prompt is the usual one, and Yes
+// once the other program lets go completes the conversion.
+TEST_F(OtherProcessesTest, ALongerHoldIsAskedAboutAndYesAfterItsReleaseCompletes) {
+  const struct {
+    const std::string& held;
+    std::string named;
+  } rows[] = {{journal, journal}, {output, "TabDelimJournal.txt"}};
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.held);
+    ScannerHold other(row.held, 5000);
+    ASSERT_TRUE(other.Holding());
+    test::ScriptedPlatform platform(journal);
+    platform.answers = {{Module1::Answer::Yes, [&] { other.WaitForRelease(); }}};
+
+    EXPECT_EQ(RunConvertCommand(platform), ConvertOutcome::Completed);
+    ASSERT_EQ(platform.boxes.size(), 2u);
+    // Windows and Wine may refuse a file held without sharing as a sharing violation or as
+    // access denied, depending on the call.
+    const std::string& prompt = platform.boxes[0].prompt;
+    EXPECT_TRUE(prompt == PromptFor(row.named, ERROR_SHARING_VIOLATION) ||
+                prompt == PromptFor(row.named, ERROR_ACCESS_DENIED))
+        << prompt;
+    EXPECT_EQ(platform.boxes[1].prompt, kCompletedNotice);
+    EXPECT_EQ(test::ReadFile(output), test::ReferenceConversion(kJournal));
+  }
+}
+
+// The benchmark takes its journal from the command line, which Windows gives in UTF-16.
+TEST_F(OtherProcessesTest, TheBenchmarkTakesAJournalNamedInNoCodePage) {
+  const std::filesystem::path journals =
+      folder.path() / L"\u0414\u043d\u0435\u0432\u043d\u0438\u043a \u65e5\u8a18";
+  std::filesystem::create_directory(journals);
+  const std::filesystem::path chosen = journals / L"\u0436\u0443\u0440\u043d\u0430\u043b.txt";
+  test::WriteFile(test::Utf8(chosen), kJournal);
+
+  ChildProcess bench(L"convert_bench.exe", {chosen.wstring()});
+  ASSERT_TRUE(bench.started()) << ::GetLastError();
+  EXPECT_EQ(bench.Finish(), 0u);
+  EXPECT_EQ(test::ReadFile(test::Utf8(journals / L"TabDelimJournal.txt")),
+            test::ReferenceConversion(kJournal));
+}
+
+}  // namespace
