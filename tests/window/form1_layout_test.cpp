@@ -75,12 +75,9 @@ TEST(Form1Layout, TheScaleIsTheSmallestStepAtWhichTheTextsFit) {
     double needed;
     double scale;
   } rows[] = {
-      {"fits as designed", 0, 1},
-      {"fits exactly as designed", 1, 1},
-      {"a little more room", 1.001, 1.01},
-      {"half as much again", 1.5, 1.5},
-      {"between two steps", 1.374, 1.38},
-      {"never fits", 100, kMaxScale},
+      {"fits as designed", 0, 1},          {"fits exactly as designed", 1, 1},
+      {"a little more room", 1.001, 1.01}, {"half as much again", 1.5, 1.5},
+      {"between two steps", 1.374, 1.38},  {"never fits", 100, kMaxScale},
   };
   for (const auto& row : rows) {
     int asked = 0;

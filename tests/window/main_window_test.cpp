@@ -10,18 +10,17 @@
 #include <QTest>
 #include <QTextBlock>
 #include <QTextDocument>
+#include <QTextEdit>
 #include <QTextLayout>
+#include <QTimer>
 #include <cmath>
 #include <functional>
 #include <iostream>
-#include <QTextEdit>
-#include <QTimer>
 
 #include "tests/support/scripted_platform.hpp"
 #include "window/form1_layout.hpp"
 
 namespace {
-
 
 // The window's controls in the table's order.
 std::array<QWidget*, 5> ControlsOf(const Form1& form) {
