@@ -1,6 +1,7 @@
 #include "window/win32_main_window.hpp"
 
 #include <gtest/gtest.h>
+#include <oleacc.h>
 
 #include <cmath>
 #include <cstdio>
@@ -367,6 +368,96 @@ TEST_F(Win32Form1Test, ALargerMessageFontGrowsTheWindowUntilEveryTextFits) {
   ::SendMessageW(form->window(), WM_SETTINGCHANGE, SPI_SETNONCLIENTMETRICS, 0);
   EXPECT_EQ(form->scale(), 1);
   ExpectPlaced(*form, dpi, 1);
+}
+
+// What a screen reader learns of a window through the system's accessibility proxies.
+struct AccessibleView {
+  bool found = false;
+  long role = 0;
+  std::wstring name;
+  std::wstring description;
+  long state = 0;
+};
+
+std::wstring Take(HRESULT result, BSTR text) {
+  std::wstring taken = SUCCEEDED(result) && text ? std::wstring(text, ::SysStringLen(text)) : L"";
+  ::SysFreeString(text);
+  return taken;
+}
+
+AccessibleView ViewOf(HWND window) {
+  AccessibleView view;
+  IAccessible* object = nullptr;
+  if (FAILED(::AccessibleObjectFromWindow(window, OBJID_CLIENT, __uuidof(IAccessible),
+                                          reinterpret_cast<void**>(&object)))) {
+    return view;
+  }
+  view.found = true;
+  VARIANT self;
+  ::VariantInit(&self);
+  self.vt = VT_I4;
+  self.lVal = CHILDID_SELF;
+  VARIANT value;
+  ::VariantInit(&value);
+  if (SUCCEEDED(object->get_accRole(self, &value)) && value.vt == VT_I4) view.role = value.lVal;
+  ::VariantClear(&value);
+  if (SUCCEEDED(object->get_accState(self, &value)) && value.vt == VT_I4) view.state = value.lVal;
+  ::VariantClear(&value);
+  BSTR text = nullptr;
+  view.name = Take(object->get_accName(self, &text), text);
+  text = nullptr;
+  view.description = Take(object->get_accDescription(self, &text), text);
+  object->Release();
+  return view;
+}
+
+// The tree a screen reader sees: the window with what the tool does as its description, the
+// button as the default one, the explanation by a name of its own.
+TEST_F(Win32Form1Test, ScreenReadersHearTheWindowsPurposeAndItsDefaultButton) {
+  const struct {
+    HWND window;
+    const char* what;
+    long role;
+    std::wstring name;
+  } rows[] = {
+      {form->window(), "Form1", ROLE_SYSTEM_CLIENT, L"Kelthaven Journal Converter"},
+      {control(Row::Command1), "Command1", ROLE_SYSTEM_PUSHBUTTON,
+       L"Browse to Journal and Create File"},
+      {control(Row::Label1), "Label1", ROLE_SYSTEM_STATICTEXT, L"Kelthaven Journal Converter"},
+      {control(Row::Text1), "Text1", ROLE_SYSTEM_TEXT, L"About this program"},
+      {control(Row::Label2), "Label2", ROLE_SYSTEM_STATICTEXT, Widen(kControls[Row::Label2].text)},
+      {control(Row::Label3), "Label3", ROLE_SYSTEM_STATICTEXT, Widen(kControls[Row::Label3].text)},
+  };
+  // Wine's oleacc makes every window but an edit box a plain client object with no name, and
+  // keeps no notes (E_NOTIMPL): there only the edit box's role and states can be seen.
+  const bool notes_kept = SUCCEEDED(form->annotation());
+  if (!notes_kept) {
+    std::printf("no notes for screen readers: 0x%lx\n",
+                static_cast<unsigned long>(form->annotation()));
+  }
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.what);
+    const AccessibleView view = ViewOf(row.window);
+    std::printf("%s: role %ld, state 0x%lx, name \"%s\", description \"%s\"\n", row.what, view.role,
+                view.state, Narrow(view.name).c_str(), Narrow(view.description).c_str());
+    ASSERT_TRUE(view.found);
+    if (notes_kept || row.role == ROLE_SYSTEM_TEXT) {
+      EXPECT_EQ(view.role, row.role);
+    }
+    if (notes_kept) {
+      EXPECT_EQ(view.name, row.name);
+    }
+  }
+  const AccessibleView window = ViewOf(form->window());
+  const AccessibleView button = ViewOf(control(Row::Command1));
+  const AccessibleView text = ViewOf(control(Row::Text1));
+  EXPECT_TRUE(button.state & STATE_SYSTEM_FOCUSED);
+  EXPECT_FALSE(text.state & STATE_SYSTEM_FOCUSED);
+  EXPECT_TRUE(text.state & STATE_SYSTEM_READONLY);
+  if (notes_kept) {
+    EXPECT_EQ(window.description, Widen(Form1Layout::kText1));
+    EXPECT_TRUE(button.state & STATE_SYSTEM_DEFAULT);
+  }
 }
 
 }  // namespace

@@ -53,6 +53,14 @@ class Win32PlatformTest : public testing::Test {
     });
   }
 
+  static void Pump() {
+    MSG message;
+    while (::PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+      ::TranslateMessage(&message);
+      ::DispatchMessageW(&message);
+    }
+  }
+
   static std::wstring TextOf(HWND window) {
     wchar_t text[512] = {};
     ::GetWindowTextW(window, text, 512);
@@ -107,6 +115,9 @@ TEST_F(Win32PlatformTest, MessageBoxesShowTheirButtonsAndIconAndAnswerTheButtonP
     EXPECT_EQ(platform.ShowMessage(prompt, row.buttons, "KelthavenJournalParser", row.icon),
               row.answer);
     EXPECT_TRUE(seen);
+    // The window has the focus back where it was, on its button.
+    Pump();
+    EXPECT_EQ(::GetFocus(), form->control(Form1Layout::Row::Command1));
   }
 }
 
@@ -133,6 +144,8 @@ TEST_F(Win32PlatformTest, TheOpenDialogGivesTheChosenPathAsUtf8OrNothingWhenCanc
 
   WhenADialogAppears([](HWND dialog) { ::PostMessageW(dialog, WM_COMMAND, IDCANCEL, 0); });
   EXPECT_EQ(platform.ShowOpen("Browse to Journal"), "");
+  Pump();
+  EXPECT_EQ(::GetFocus(), form->control(Form1Layout::Row::Command1));
   std::error_code ignored;
   fs::remove_all(folder, ignored);
 }
