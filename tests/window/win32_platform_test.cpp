@@ -158,4 +158,22 @@ TEST_F(Win32PlatformTest, TheEndOfTheProgramClosesTheWindowAndLeavesTheMessageLo
   EXPECT_FALSE(::IsWindow(window));
 }
 
+// Names convert exactly or not at all; texts for the user give up a character they cannot show.
+TEST(Win32Text, NamesConvertExactlyOrNotAtAllTextsForTheUserAlways) {
+  std::string narrow;
+  EXPECT_TRUE(NarrowExactly(L"journ\u00e4l \u20ac.txt", narrow));
+  EXPECT_EQ(narrow, "journ\xC3\xA4l \xE2\x82\xAC.txt");
+  std::wstring wide;
+  EXPECT_TRUE(WidenExactly(narrow, wide));
+  EXPECT_EQ(wide, L"journ\u00e4l \u20ac.txt");
+
+  // A lone surrogate is a name NTFS allows and UTF-8 cannot spell.
+  const std::wstring lone = std::wstring(L"a") + wchar_t(0xD800) + L".txt";
+  EXPECT_FALSE(NarrowExactly(lone, narrow));
+  EXPECT_EQ(::GetLastError(), static_cast<DWORD>(ERROR_NO_UNICODE_TRANSLATION));
+  EXPECT_EQ(Narrow(lone), "a\xEF\xBF\xBD.txt");
+  EXPECT_FALSE(WidenExactly("a\xFF.txt", wide));
+  EXPECT_EQ(Widen("a\xFF.txt"), L"a\uFFFD.txt");
+}
+
 }  // namespace
