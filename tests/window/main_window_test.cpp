@@ -4,7 +4,10 @@
 
 #include <QAccessible>
 #include <QAccessibleActionInterface>
+#include <QFile>
+#include <QFileDialog>
 #include <QLabel>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QScreen>
 #include <QTest>
@@ -18,6 +21,7 @@
 #include <iostream>
 
 #include "tests/support/scripted_platform.hpp"
+#include "tests/support/test_support.hpp"
 #include "window/form1_layout.hpp"
 
 namespace {
@@ -272,6 +276,45 @@ TEST_F(MainWindowTest, ScreenReadersHearTheWindowsPurposeAndItsDefaultButton) {
   EXPECT_TRUE(text->state().readOnly);
   EXPECT_FALSE(text->state().focusable);
   EXPECT_EQ(text->textInterface()->text(0, text->textInterface()->characterCount()), explanation);
+}
+
+// With Qt's own dialog and boxes: a journal that cannot be read brings up the retry prompt and
+// the failure's notice; after each of them, and after a cancelled dialog, the focus is back on
+// the button and the button takes clicks again.
+TEST(MainWindowDialogs, AfterTheDialogAndTheBoxesTheFocusIsBackOnTheButton) {
+  test::TempDir folder;
+  const QString missing = QFile::decodeName((folder / "missing.txt").c_str());
+  for (const bool choose : {false, true}) {
+    SCOPED_TRACE(choose ? "a missing journal" : "cancelled");
+    Form1 form;
+    form.show();
+    form.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+    int boxes = 0;
+    QTimer answer;
+    QObject::connect(&answer, &QTimer::timeout, [&] {
+      QWidget* modal = QApplication::activeModalWidget();
+      if (auto* dialog = qobject_cast<QFileDialog*>(modal)) {
+        if (!choose) return dialog->reject();
+        dialog->selectFile(missing);
+        static_cast<QDialog*>(dialog)->accept();
+      } else if (auto* box = qobject_cast<QMessageBox*>(modal)) {
+        ++boxes;
+        QTest::keyClick(box, Qt::Key_Escape);
+      }
+    });
+    answer.start(10);
+    QTest::mouseClick(form.Command1, Qt::LeftButton);
+    answer.stop();
+    EXPECT_EQ(boxes, choose ? 2 : 0);
+    EXPECT_TRUE(form.Command1->isEnabled());
+    // The window's focus is on the button, and is the keyboard's once the window is active
+    // again (without a window manager, when it is told to be).
+    EXPECT_EQ(form.focusWidget(), form.Command1);
+    form.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+    EXPECT_EQ(QApplication::focusWidget(), form.Command1);
+  }
 }
 
 }  // namespace
