@@ -17,6 +17,7 @@
 #include <QTextLayout>
 #include <QTimer>
 #include <cmath>
+#include <filesystem>
 #include <functional>
 #include <iostream>
 
@@ -278,25 +279,29 @@ TEST_F(MainWindowTest, ScreenReadersHearTheWindowsPurposeAndItsDefaultButton) {
   EXPECT_EQ(text->textInterface()->text(0, text->textInterface()->characterCount()), explanation);
 }
 
-// With Qt's own dialog and boxes: a journal that cannot be read brings up the retry prompt and
-// the failure's notice; after each of them, and after a cancelled dialog, the focus is back on
-// the button and the button takes clicks again.
+// With Qt's own dialog and boxes: a folder in the copy's place brings up the retry prompt and
+// the failure's notice; after them, and after a cancelled dialog, the focus is back on the
+// button and the button takes clicks again.
 TEST(MainWindowDialogs, AfterTheDialogAndTheBoxesTheFocusIsBackOnTheButton) {
   test::TempDir folder;
-  const QString missing = QFile::decodeName((folder / "missing.txt").c_str());
+  test::WriteFile(folder / "journal.txt", "Day 1<P>");
+  std::filesystem::create_directory(test::PathOf(folder / "TabDelimJournal.txt"));
+  const QString journal = QFile::decodeName((folder / "journal.txt").c_str());
+  const test::KeepCurrentDirectory keep_directory;
   for (const bool choose : {false, true}) {
-    SCOPED_TRACE(choose ? "a missing journal" : "cancelled");
+    SCOPED_TRACE(choose ? "a folder in the way" : "cancelled");
     Form1 form;
     form.show();
     form.activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
     int boxes = 0;
+    int dialogs = 0;
     QTimer answer;
     QObject::connect(&answer, &QTimer::timeout, [&] {
       QWidget* modal = QApplication::activeModalWidget();
       if (auto* dialog = qobject_cast<QFileDialog*>(modal)) {
-        if (!choose) return dialog->reject();
-        dialog->selectFile(missing);
+        if (!choose || ++dialogs > 1) return dialog->reject();
+        dialog->selectFile(journal);
         static_cast<QDialog*>(dialog)->accept();
       } else if (auto* box = qobject_cast<QMessageBox*>(modal)) {
         ++boxes;
@@ -306,6 +311,7 @@ TEST(MainWindowDialogs, AfterTheDialogAndTheBoxesTheFocusIsBackOnTheButton) {
     answer.start(10);
     QTest::mouseClick(form.Command1, Qt::LeftButton);
     answer.stop();
+    EXPECT_EQ(dialogs, choose ? 1 : 0);
     EXPECT_EQ(boxes, choose ? 2 : 0);
     EXPECT_TRUE(form.Command1->isEnabled());
     // The window's focus is on the button, and is the keyboard's once the window is active
