@@ -222,6 +222,8 @@ TEST_F(MainWindowTest, TheCommandRunsOnceAtATimeAndGivesTheFocusBackToTheButton)
     platform->dialog_titles.clear();
     bool enabled_during = true;
     platform->on_open = [&] {
+      // Pressed during the first dialog only, so that a second shows as a count, not a loop.
+      if (platform->dialog_titles.size() > 1) return;
       enabled_during = form->Command1->isEnabled();
       press.press();
     };

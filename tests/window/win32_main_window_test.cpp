@@ -283,6 +283,8 @@ TEST_F(Win32Form1Test, TheCommandRunsOnceAtATimeAndGivesTheFocusBackToTheButton)
   const HWND button = control(Row::Command1);
   bool enabled_during = true;
   platform->on_open = [&] {
+    // Pressed during the first dialog only, so that a second one shows as a count, not a loop.
+    if (platform->dialog_titles.size() > 1) return;
     enabled_during = ::IsWindowEnabled(button);
     ::SendMessageW(button, BM_CLICK, 0, 0);
     ::SendMessageW(form->window(), WM_COMMAND,
