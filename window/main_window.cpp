@@ -6,6 +6,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QTextEdit>
+#include <algorithm>
 #include <array>
 
 #include "window/convert_command.hpp"
@@ -97,8 +98,8 @@ Form1::Form1(std::unique_ptr<Platform> platform)
     : QWidget(nullptr, Qt::Window | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
                            Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint),
       platform_(platform ? std::move(platform) : std::make_unique<QtPlatform>(this)) {
-  static const bool accessible_form1 = (QAccessible::installFactory(&AccessibleForm1), true);
-  (void)accessible_form1;
+  [[maybe_unused]] static const bool accessible_form1 =
+      (QAccessible::installFactory(&AccessibleForm1), true);
   setWindowTitle(QString::fromUtf8(Form1Layout::kCaption));
 
   // Made in the table's order, which is the tab order.
@@ -141,7 +142,10 @@ Form1::Form1(std::unique_ptr<Platform> platform)
   // As the default button it answers Enter as well as Space.
   connect(Command1, &QPushButton::clicked, this, &Form1::Command1_Click);
 
-  move(display->availableGeometry().center() - rect().center());
+  // Centred; a window larger than the screen keeps its top left corner, and its caption, on it.
+  const QRect work = display->availableGeometry();
+  const QPoint centred = work.center() - rect().center();
+  move(std::max(centred.x(), work.left()), std::max(centred.y(), work.top()));
 }
 
 Form1::~Form1() = default;

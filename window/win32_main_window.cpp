@@ -3,6 +3,7 @@
 #include <commctrl.h>
 #include <oleacc.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cwchar>
 
@@ -302,8 +303,9 @@ void Form1::Arrange(UINT dpi, const RECT* suggested) {
     monitor.cbSize = sizeof monitor;
     ::GetMonitorInfoW(::MonitorFromWindow(window_, MONITOR_DEFAULTTOPRIMARY), &monitor);
     const RECT& work = monitor.rcWork;
-    origin = {work.left + (work.right - work.left - width) / 2,
-              work.top + (work.bottom - work.top - height) / 2};
+    // A window larger than the work area keeps its top left corner, and its caption, on it.
+    origin = {std::max(work.left, work.left + (work.right - work.left - width) / 2),
+              std::max(work.top, work.top + (work.bottom - work.top - height) / 2)};
   }
   ::SetWindowPos(window_, nullptr, origin.x, origin.y, width, height,
                  SWP_NOZORDER | SWP_NOACTIVATE);
