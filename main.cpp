@@ -2,12 +2,13 @@
 #include <QIcon>
 #include <QLocale>
 
+#include "conversion/app_info.hpp"
 #include "window/main_window.hpp"
 
 int main(int argc, char* argv[]) {
   QApplication app(argc, argv);
-  QApplication::setApplicationName(QStringLiteral("KelthavenJournalParser"));
-  QApplication::setApplicationVersion(QStringLiteral("1.00"));
+  QApplication::setApplicationName(QStringLiteral(KJP_APP_TITLE));
+  QApplication::setApplicationVersion(QStringLiteral(KJP_VERSION_TEXT));
   QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
   // Lets the desktop match the window with its menu entry and icon.
   QGuiApplication::setDesktopFileName(QStringLiteral(KJP_APP_ID));

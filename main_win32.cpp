@@ -1,32 +1,50 @@
+#include <objbase.h>
 #include <windows.h>
 
 #include <memory>
 #include <string>
+#include <system_error>
 
+#include "conversion/app_info.hpp"
+#include "conversion/os_file.hpp"
+#include "conversion/win32_text.hpp"
 #include "window/win32_main_window.hpp"
 
 namespace {
 
 // The system's number and description of why the window could not be made.
-void ReportStartFailure(DWORD error) {
-  wchar_t* description = nullptr;
-  ::FormatMessageW(
-      FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-      nullptr, error, 0, reinterpret_cast<wchar_t*>(&description), 0, nullptr);
-  const std::unique_ptr<wchar_t, decltype(&::LocalFree)> owner(description, &::LocalFree);
-  const std::wstring notice = L"The window could not be created: error " + std::to_wstring(error) +
-                              L"\r\n" + (description ? description : L"");
-  ::MessageBoxW(nullptr, notice.c_str(), L"KelthavenJournalParser", MB_OK | MB_ICONERROR);
+void ReportStartFailure(const std::error_code& error) {
+  const std::string notice = "The window could not be created: error " +
+                             std::to_string(error.value()) + "\r\n" + error.message();
+  ::MessageBoxW(nullptr, Widen(notice).c_str(), Widen(KJP_APP_TITLE).c_str(), MB_OK | MB_ICONERROR);
 }
+
+// The open-file dialog and the screen readers' notes on the window are COM objects of this
+// thread.
+class ComApartment {
+ public:
+  ComApartment()
+      : initialized_(SUCCEEDED(
+            ::CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE))) {}
+  ComApartment(const ComApartment&) = delete;
+  ComApartment& operator=(const ComApartment&) = delete;
+  ~ComApartment() {
+    if (initialized_) ::CoUninitialize();
+  }
+
+ private:
+  bool initialized_;
+};
 
 }  // namespace
 
 int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int show_command) {
+  const ComApartment com;
   const std::unique_ptr<Form1> form = Form1::Create(instance);
   if (!form) {
-    const DWORD error = ::GetLastError();
+    const std::error_code error = Module1::os::LastError();
     ReportStartFailure(error);
-    return static_cast<int>(error ? error : 1);
+    return error.value() ? error.value() : 1;
   }
   form->Show(show_command);
   return RunMessageLoop(form->window());

@@ -5,6 +5,8 @@
 #include <string_view>
 #include <system_error>
 
+#include "conversion/app_info.hpp"
+
 namespace Module1 {
 
 // The answers of a message box, numbered as the desktop's message-box codes.
@@ -13,7 +15,7 @@ enum class Answer { Ok = 1, Cancel = 2, Yes = 6, No = 7 };
 // Puts a Yes/No/Cancel question to the user; the engine's caller decides how.
 using AskUser = std::function<Answer(const std::string& prompt, const std::string& title)>;
 
-inline constexpr const char* kAppTitle = "KelthavenJournalParser";
+inline constexpr const char* kAppTitle = KJP_APP_TITLE;
 
 // "Error N processing file PATH", CR LF, the description, CR LF, "Try again?".
 std::string RetryPrompt(std::string_view path, const std::error_code& error);

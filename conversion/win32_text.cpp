@@ -32,3 +32,15 @@ bool WidenExactly(std::string_view text, std::wstring& wide) {
   return ::MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, text.data(), length, wide.data(),
                                size) != 0;
 }
+
+bool NarrowExactly(std::wstring_view text, std::string& narrow) {
+  narrow.clear();
+  if (text.empty()) return true;
+  const int length = static_cast<int>(text.size());
+  const int size = ::WideCharToMultiByte(CP_UTF8, WC_ERR_INVALID_CHARS, text.data(), length,
+                                         nullptr, 0, nullptr, nullptr);
+  if (size == 0) return false;
+  narrow.resize(static_cast<std::size_t>(size));
+  return ::WideCharToMultiByte(CP_UTF8, WC_ERR_INVALID_CHARS, text.data(), length, narrow.data(),
+                               size, nullptr, nullptr) != 0;
+}

@@ -2,7 +2,10 @@
 
 #include <array>
 #include <cstddef>
+#include <functional>
 #include <string_view>
+
+#include "conversion/app_info.hpp"
 
 // Form1 as data: every toolkit that draws the window walks this one table, so the twips, texts
 // and fonts are written once. Positions and sizes are in twips (1440 to the inch) within the
@@ -71,16 +74,51 @@ inline constexpr std::array<Control, 5> kControls{{
      "which game's journal this program reads.",
      kWindowFont, Alignment::CentredWrapped},
     {Kind::Label, "Label3", 285, 3405, 5445, 675,
-     "KelthavenJournalParser 1.00 by the KelthavenJournalParser authors. Not supported by the "
-     "publisher of Kelthaven; the authors are not liable for any harm it may do.",
+     KJP_APP_TITLE " " KJP_VERSION_TEXT " by the " KJP_APP_TITLE
+                   " authors. Not supported by the publisher of Kelthaven; the authors are not "
+                   "liable for any harm it may do.",
      kWindowFont, Alignment::CentredWrapped},
 }};
 
-// The row of a control by its name; the table's size when there is none.
-constexpr std::size_t RowOf(std::string_view name) {
-  std::size_t row = 0;
-  while (row < kControls.size() && name != kControls[row].name) ++row;
-  return row;
-}
+// The rows by name, each checked against the table when it is compiled.
+namespace Row {
+inline constexpr std::size_t Command1 = 0;
+inline constexpr std::size_t Label1 = 1;
+inline constexpr std::size_t Text1 = 2;
+inline constexpr std::size_t Label2 = 3;
+inline constexpr std::size_t Label3 = 4;
+}  // namespace Row
+static_assert(std::string_view(kControls[Row::Command1].name) == "Command1");
+static_assert(std::string_view(kControls[Row::Label1].name) == "Label1");
+static_assert(std::string_view(kControls[Row::Text1].name) == "Text1");
+static_assert(std::string_view(kControls[Row::Label2].name) == "Label2");
+static_assert(std::string_view(kControls[Row::Label3].name) == "Label3");
+
+// A rectangle in pixels within the client area.
+struct Rect {
+  int left;
+  int top;
+  int width;
+  int height;
+  bool operator==(const Rect&) const = default;
+};
+
+// The client area's size and each control's rectangle, in pixels, in the table's order.
+struct Placement {
+  int client_width;
+  int client_height;
+  std::array<Rect, kControls.size()> controls;
+  bool operator==(const Placement&) const = default;
+};
+
+// The table's twips at `pixels_per_inch`, each multiplied by `scale`, rounded half away from
+// zero as MulDiv does. Scale 1 is the window as it was designed.
+Placement Place(double pixels_per_inch, double scale = 1);
+
+// The smallest scale, from 1 up in steps of kScaleStep, at which `fits` holds; kMaxScale when
+// none up to it does. Larger scales give every control more room, so fitting stays fitting.
+inline constexpr double kScaleStep = 0.01;
+inline constexpr double kMaxScale = 4;
+double SmallestFittingScale(const std::function<bool(double scale)>& fits);
 
 }  // namespace Form1Layout

@@ -1,12 +1,13 @@
 #include "window/main_window.hpp"
 
+#include <QAccessibleWidget>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QPushButton>
 #include <QScreen>
-#include <QShortcut>
 #include <QTextEdit>
+#include <algorithm>
 #include <array>
-#include <string_view>
 
 #include "window/convert_command.hpp"
 #include "window/form1_layout.hpp"
@@ -58,8 +59,12 @@ QTextEdit* MakeTextBox(const Control& row, QWidget* parent) {
 
 QWidget* MakeControl(const Control& row, QWidget* parent) {
   switch (row.kind) {
-    case Kind::PushButton:
-      return new QPushButton(QString::fromUtf8(row.text), parent);
+    case Kind::PushButton: {
+      auto* button = new QPushButton(QString::fromUtf8(row.text), parent);
+      // The one button is what Enter presses, and screen readers say so.
+      button->setDefault(true);
+      return button;
+    }
     case Kind::Label:
       return MakeLabel(row, parent);
     case Kind::TextBox:
@@ -68,56 +73,94 @@ QWidget* MakeControl(const Control& row, QWidget* parent) {
   return nullptr;
 }
 
-}  // namespace
+QRect ToQRect(const Form1Layout::Rect& rect) {
+  return {rect.left, rect.top, rect.width, rect.height};
+}
 
-int TwipsToPixels(int twips, qreal dots_per_inch) { return qRound(twips * dots_per_inch / 1440); }
+// Whether the label's text, wrapped as the label wraps it, fits within `room`.
+bool LabelFits(const QLabel& label, QRect room) {
+  const QRect needed = label.fontMetrics().boundingRect(
+      QRect(0, 0, room.width(), 0), static_cast<int>(label.alignment()) | Qt::TextWordWrap,
+      label.text());
+  return needed.width() <= room.width() && needed.height() <= room.height();
+}
+
+// Qt tells screen readers that a plain top-level widget is a client area; Form1 is a window,
+// whose description they read when it opens. Qt's cache of interfaces owns what this makes.
+QAccessibleInterface* AccessibleForm1(const QString& class_name, QObject* object) {
+  if (class_name != QLatin1String("Form1") || !object->isWidgetType()) return nullptr;
+  return new QAccessibleWidget(static_cast<QWidget*>(object), QAccessible::Window);
+}
+
+}  // namespace
 
 Form1::Form1(std::unique_ptr<Platform> platform)
     : QWidget(nullptr, Qt::Window | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
                            Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint),
       platform_(platform ? std::move(platform) : std::make_unique<QtPlatform>(this)) {
+  [[maybe_unused]] static const bool accessible_form1 =
+      (QAccessible::installFactory(&AccessibleForm1), true);
   setWindowTitle(QString::fromUtf8(Form1Layout::kCaption));
 
-  const QScreen* display = screen();
-  const qreal dpi_x = display->logicalDotsPerInchX();
-  const qreal dpi_y = display->logicalDotsPerInchY();
-  setFixedSize(TwipsToPixels(Form1Layout::kClientWidth, dpi_x),
-               TwipsToPixels(Form1Layout::kClientHeight, dpi_y));
   // Made in the table's order, which is the tab order.
   std::array<QWidget*, Form1Layout::kControls.size()> controls{};
   for (std::size_t row = 0; row < controls.size(); ++row) {
     const Control& control = Form1Layout::kControls[row];
-    QWidget* widget = MakeControl(control, this);
-    widget->setGeometry(TwipsToPixels(control.left, dpi_x), TwipsToPixels(control.top, dpi_y),
-                        TwipsToPixels(control.width, dpi_x), TwipsToPixels(control.height, dpi_y));
-    if (control.font.face) widget->setFont(DesignFont(control.font));
-    controls[row] = widget;
+    controls[row] = MakeControl(control, this);
+    if (control.font.face) controls[row]->setFont(DesignFont(control.font));
   }
-  const auto control = [&controls](std::string_view name) {
-    return controls[Form1Layout::RowOf(name)];
-  };
-  Command1 = static_cast<QPushButton*>(control("Command1"));
-  Label1 = static_cast<QLabel*>(control("Label1"));
-  Text1 = static_cast<QTextEdit*>(control("Text1"));
-  Label2 = static_cast<QLabel*>(control("Label2"));
-  Label3 = static_cast<QLabel*>(control("Label3"));
+  Command1 = static_cast<QPushButton*>(controls[Form1Layout::Row::Command1]);
+  Label1 = static_cast<QLabel*>(controls[Form1Layout::Row::Label1]);
+  Text1 = static_cast<QTextEdit*>(controls[Form1Layout::Row::Text1]);
+  Label2 = static_cast<QLabel*>(controls[Form1Layout::Row::Label2]);
+  Label3 = static_cast<QLabel*>(controls[Form1Layout::Row::Label3]);
+
+  // A screen reader reads the window's description when the window opens: what the tool does.
+  setAccessibleDescription(Text1->toPlainText());
+  Text1->setAccessibleName(QStringLiteral("About this program"));
+
+  const QScreen* display = screen();
+  const qreal dots_per_inch = display->logicalDotsPerInchY();
+  // The system's font may be larger than the one the table was drawn for: the whole window
+  // grows until the button's text and the notices fit.
+  const double scale = Form1Layout::SmallestFittingScale([&](double candidate) {
+    const Form1Layout::Placement place = Form1Layout::Place(dots_per_inch, candidate);
+    const QSize button = Command1->sizeHint();
+    const QRect room = ToQRect(place.controls[Form1Layout::Row::Command1]);
+    return button.width() <= room.width() && button.height() <= room.height() &&
+           LabelFits(*Label2, ToQRect(place.controls[Form1Layout::Row::Label2])) &&
+           LabelFits(*Label3, ToQRect(place.controls[Form1Layout::Row::Label3]));
+  });
+  const Form1Layout::Placement place = Form1Layout::Place(dots_per_inch, scale);
+  setFixedSize(place.client_width, place.client_height);
+  for (std::size_t row = 0; row < controls.size(); ++row) {
+    controls[row]->setGeometry(ToQRect(place.controls[row]));
+  }
 
   Command1->setFocus();
 
+  // As the default button it answers Enter as well as Space.
   connect(Command1, &QPushButton::clicked, this, &Form1::Command1_Click);
-  // A plain window's push button answers Space only; users of such a window expect Enter too.
-  for (const int key : {Qt::Key_Return, Qt::Key_Enter}) {
-    new QShortcut(
-        QKeySequence(key), Command1, [this] { Command1->click(); }, Qt::WidgetShortcut);
-  }
 
-  move(display->availableGeometry().center() - rect().center());
+  // Centred; a window larger than the screen keeps its top left corner, and its caption, on it.
+  const QRect work = display->availableGeometry();
+  const QPoint centred = work.center() - rect().center();
+  move(std::max(centred.x(), work.left()), std::max(centred.y(), work.top()));
 }
 
 Form1::~Form1() = default;
 
 void Form1::Command1_Click() {
+  // The dialog and boxes are modal, yet a queued click or an accessibility action could still
+  // reach the button while they are up: the command runs once at a time.
+  if (busy_) return;
+  busy_ = true;
+  Command1->setEnabled(false);
   setCursor(Qt::WaitCursor);
   RunConvertCommand(*platform_);
   unsetCursor();
+  Command1->setEnabled(true);
+  busy_ = false;
+  // Disabled, the button lost the focus; the window goes on where the user left it.
+  Command1->setFocus();
 }

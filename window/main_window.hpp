@@ -30,7 +30,5 @@ class Form1 : public QWidget {
   void Command1_Click();
 
   std::unique_ptr<Platform> platform_;
+  bool busy_ = false;
 };
-
-// 1440 twips make an inch; the window's layout is given in twips.
-int TwipsToPixels(int twips, qreal dots_per_inch);

@@ -15,9 +15,10 @@ Module1::Answer QtPlatform::ShowMessage(const std::string& prompt, Buttons butto
                                         const std::string& title, Icon icon) {
   QMessageBox box(parent_);
   box.setWindowTitle(QString::fromStdString(title));
-  // Plain text: a file name must never be taken for markup. Qt breaks lines at LF alone.
+  // Plain text: a file name must never be taken for markup. Qt breaks lines at LF alone. The
+  // program's texts are UTF-8, as Qt takes the names of files on Linux to be.
   box.setTextFormat(Qt::PlainText);
-  box.setText(QString::fromLocal8Bit(prompt).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
+  box.setText(QString::fromStdString(prompt).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
   box.setIcon(icon == Icon::Warning ? QMessageBox::Warning : QMessageBox::NoIcon);
   if (buttons == Buttons::YesNoCancel) {
     box.setStandardButtons(QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);

@@ -1,7 +1,9 @@
 #include "window/win32_main_window.hpp"
 
 #include <commctrl.h>
+#include <oleacc.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cwchar>
 
@@ -18,10 +20,11 @@ constexpr wchar_t kClassName[] = L"KelthavenJournalParserForm1";
 // Fixed single border: a caption and a close box, no sizing frame, no minimize or maximize.
 constexpr DWORD kStyle = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_CLIPCHILDREN;
 constexpr DWORD kExStyle = 0;
-constexpr std::size_t kCommand1 = Form1Layout::RowOf("Command1");
-static_assert(kCommand1 < Form1Layout::kControls.size());
-
-int Pixels(int twips, UINT dpi) { return ::MulDiv(twips, static_cast<int>(dpi), 1440); }
+using Form1Layout::Row::Command1;
+using Form1Layout::Row::Label2;
+using Form1Layout::Row::Label3;
+using Form1Layout::Row::Text1;
+constexpr wchar_t kText1Name[] = L"About this program";
 
 struct ControlClass {
   const wchar_t* name;
@@ -65,6 +68,46 @@ UniqueFont MessageFont(UINT dpi) {
   return UniqueFont(::CreateFontIndirectW(&metrics.lfMessageFont));
 }
 
+// The explanation is there to be read, not to be typed in: it never keeps the focus, so Tab,
+// Enter and Escape always reach the window (an edit box with the focus would keep Tab and
+// close the window on Escape). The focus goes back to the button, the window's one stop.
+LRESULT CALLBACK Text1Proc(HWND box, UINT message, WPARAM wparam, LPARAM lparam, UINT_PTR,
+                           DWORD_PTR button) {
+  switch (message) {
+    case WM_SETFOCUS:
+      ::SetFocus(reinterpret_cast<HWND>(button));
+      return 0;
+    case WM_GETDLGCODE:
+      // The dialog manager keeps Tab, Enter and Escape, as it does for a label.
+      return DLGC_STATIC;
+    case WM_LBUTTONDOWN:
+    case WM_LBUTTONDBLCLK:
+    case WM_RBUTTONDOWN:
+    case WM_CONTEXTMENU:
+    case WM_KEYDOWN:
+    case WM_KEYUP:
+    case WM_CHAR:
+      return 0;
+    case WM_NCDESTROY:
+      ::RemoveWindowSubclass(box, &Text1Proc, 0);
+      break;
+    default:
+      break;
+  }
+  return ::DefSubclassProc(box, message, wparam, lparam);
+}
+
+// Whether `text` in `font`, centred and wrapped as the labels and the button draw it, fits
+// `width` by `height` pixels; `wrap` false keeps it to one line.
+bool TextFits(HDC dc, HFONT font, const std::wstring& text, int width, int height, bool wrap) {
+  const HGDIOBJ before = ::SelectObject(dc, font ? font : ::GetStockObject(SYSTEM_FONT));
+  RECT needed{0, 0, width, 0};
+  ::DrawTextW(dc, text.c_str(), static_cast<int>(text.size()), &needed,
+              DT_CALCRECT | DT_CENTER | DT_NOPREFIX | (wrap ? DT_WORDBREAK : DT_SINGLELINE));
+  ::SelectObject(dc, before);
+  return needed.right - needed.left <= width && needed.bottom - needed.top <= height;
+}
+
 bool RegisterForm1Class(HINSTANCE instance, WNDPROC procedure) {
   WNDCLASSEXW form{};
   form.cbSize = sizeof form;
@@ -91,9 +134,8 @@ std::unique_ptr<Form1> Form1::Create(HINSTANCE instance, std::unique_ptr<Platfor
   }
   form->platform_ = platform ? std::move(platform) : std::make_unique<Win32Platform>(form->window_);
   // Windows sends no DPI change at creation: the window is sized once it knows its DPI.
-  const UINT dpi = ::GetDpiForWindow(form->window_);
-  form->PlaceFrame(dpi, nullptr);
-  form->LayOut(dpi);
+  form->Arrange(::GetDpiForWindow(form->window_), nullptr);
+  form->Annotate();
   return form;
 }
 
@@ -101,9 +143,26 @@ Form1::~Form1() {
   if (window_) ::DestroyWindow(window_);
 }
 
+// Screen readers take the window's description and the explanation's name from these notes:
+// the explanation would otherwise be named for the label before it, the heading.
+void Form1::Annotate() {
+  IAccPropServices* services = nullptr;
+  annotation_ = ::CoCreateInstance(CLSID_AccPropServices, nullptr, CLSCTX_INPROC_SERVER,
+                                   IID_IAccPropServices, reinterpret_cast<void**>(&services));
+  if (FAILED(annotation_)) return;
+  annotations_.reset(services);
+  const std::wstring description = Widen(Form1Layout::kText1);
+  annotation_ = services->SetHwndPropStr(window_, OBJID_CLIENT, CHILDID_SELF,
+                                         PROPID_ACC_DESCRIPTION, description.c_str());
+  if (SUCCEEDED(annotation_)) {
+    annotation_ = services->SetHwndPropStr(controls_[Text1], OBJID_CLIENT, CHILDID_SELF,
+                                           PROPID_ACC_NAME, kText1Name);
+  }
+}
+
 void Form1::Show(int show_command) {
   ::ShowWindow(window_, show_command);
-  ::SetFocus(controls_[kCommand1]);
+  ::SetFocus(controls_[Command1]);
 }
 
 LRESULT CALLBACK Form1::WindowProc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
@@ -128,22 +187,29 @@ LRESULT Form1::Handle(UINT message, WPARAM wparam, LPARAM lparam) {
     case WM_CREATE:
       return MakeControls() ? 0 : -1;
     case WM_DPICHANGED:
-      PlaceFrame(HIWORD(wparam), reinterpret_cast<const RECT*>(lparam));
-      LayOut(HIWORD(wparam));
+      Arrange(HIWORD(wparam), reinterpret_cast<const RECT*>(lparam));
+      return 0;
+    case WM_SETTINGCHANGE:
+      // A new message font: the window grows or shrinks to fit it, where it stands.
+      if (wparam == SPI_SETNONCLIENTMETRICS) {
+        RECT frame;
+        ::GetWindowRect(window_, &frame);
+        Arrange(::GetDpiForWindow(window_), &frame);
+      }
       return 0;
     case WM_ACTIVATE:
       // As a dialog does: the focus leaves with the window and comes back to where it was.
       if (LOWORD(wparam) == WA_INACTIVE) {
         if (const HWND focus = ::GetFocus(); focus && ::IsChild(window_, focus)) focus_ = focus;
       } else {
-        ::SetFocus(focus_ ? focus_ : controls_[kCommand1]);
+        ::SetFocus(focus_ ? focus_ : controls_[Command1]);
       }
       return 0;
     case DM_GETDEFID:
       // Enter anywhere in the window presses the button.
-      return MAKELRESULT(ControlId(kCommand1), DC_HASDEFID);
+      return MAKELRESULT(ControlId(Command1), DC_HASDEFID);
     case WM_COMMAND:
-      if (LOWORD(wparam) == ControlId(kCommand1) && HIWORD(wparam) == BN_CLICKED) {
+      if (LOWORD(wparam) == ControlId(Command1) && HIWORD(wparam) == BN_CLICKED) {
         Command1_Click();
       }
       return 0;
@@ -162,6 +228,12 @@ LRESULT Form1::Handle(UINT message, WPARAM wparam, LPARAM lparam) {
       }
       break;
     case WM_DESTROY:
+      if (annotations_) {
+        MSAAPROPID notes[] = {PROPID_ACC_DESCRIPTION};
+        annotations_->ClearHwndProps(window_, OBJID_CLIENT, CHILDID_SELF, notes, 1);
+        notes[0] = PROPID_ACC_NAME;
+        annotations_->ClearHwndProps(controls_[Text1], OBJID_CLIENT, CHILDID_SELF, notes, 1);
+      }
       ::PostQuitMessage(0);
       return 0;
     default:
@@ -181,14 +253,45 @@ bool Form1::MakeControls() {
         window_, reinterpret_cast<HMENU>(static_cast<INT_PTR>(ControlId(row))), instance, nullptr);
     if (!controls_[row]) return false;
   }
-  focus_ = controls_[kCommand1];
-  return true;
+  focus_ = controls_[Command1];
+  return ::SetWindowSubclass(controls_[Text1], &Text1Proc, 0,
+                             reinterpret_cast<DWORD_PTR>(controls_[Command1]));
 }
 
-// The frame around a client area of the table's twips; centred on the work area at first,
-// later where the system suggests.
-void Form1::PlaceFrame(UINT dpi, const RECT* suggested) {
-  RECT frame{0, 0, Pixels(Form1Layout::kClientWidth, dpi), Pixels(Form1Layout::kClientHeight, dpi)};
+// The scale at which the button's text and the notices fit in the message font: 1 where the
+// table was drawn for the font, more for a larger one.
+double Form1::FittingScale(UINT dpi, HFONT message_font) const {
+  const HDC dc = ::GetDC(window_);
+  // The button's edge and the room its focus rectangle takes, on each side.
+  const int button_x = 2 * ::MulDiv(6, static_cast<int>(dpi), 96);
+  const int button_y = 2 * ::MulDiv(4, static_cast<int>(dpi), 96);
+  const std::wstring button = Widen(Form1Layout::kControls[Command1].text);
+  const std::wstring label2 = Widen(Form1Layout::kControls[Label2].text);
+  const std::wstring label3 = Widen(Form1Layout::kControls[Label3].text);
+  const double scale = Form1Layout::SmallestFittingScale([&](double candidate) {
+    const Form1Layout::Placement place = Form1Layout::Place(dpi, candidate);
+    const Form1Layout::Rect& b = place.controls[Command1];
+    const Form1Layout::Rect& l2 = place.controls[Label2];
+    const Form1Layout::Rect& l3 = place.controls[Label3];
+    return TextFits(dc, message_font, button, b.width - button_x, b.height - button_y, false) &&
+           TextFits(dc, message_font, label2, l2.width, l2.height, true) &&
+           TextFits(dc, message_font, label3, l3.width, l3.height, true);
+  });
+  ::ReleaseDC(window_, dc);
+  return scale;
+}
+
+// Lays the window out at `dpi` in the system's current message font: the frame around a client
+// area of the table's twips, at the scale at which the texts fit, centred on the work area at
+// first, later where the system suggests.
+void Form1::Arrange(UINT dpi, const RECT* suggested) {
+  // The new fonts are in place before the old ones are freed.
+  std::array<UniqueFont, Form1Layout::kControls.size()> design_fonts;
+  UniqueFont message_font = MessageFont(dpi);
+  scale_ = FittingScale(dpi, message_font.get());
+  const Form1Layout::Placement place = Form1Layout::Place(dpi, scale_);
+
+  RECT frame{0, 0, place.client_width, place.client_height};
   ::AdjustWindowRectExForDpi(&frame, kStyle, FALSE, kExStyle, dpi);
   const int width = frame.right - frame.left;
   const int height = frame.bottom - frame.top;
@@ -200,23 +303,19 @@ void Form1::PlaceFrame(UINT dpi, const RECT* suggested) {
     monitor.cbSize = sizeof monitor;
     ::GetMonitorInfoW(::MonitorFromWindow(window_, MONITOR_DEFAULTTOPRIMARY), &monitor);
     const RECT& work = monitor.rcWork;
-    origin = {work.left + (work.right - work.left - width) / 2,
-              work.top + (work.bottom - work.top - height) / 2};
+    // A window larger than the work area keeps its top left corner, and its caption, on it.
+    origin = {std::max(work.left, work.left + (work.right - work.left - width) / 2),
+              std::max(work.top, work.top + (work.bottom - work.top - height) / 2)};
   }
   ::SetWindowPos(window_, nullptr, origin.x, origin.y, width, height,
                  SWP_NOZORDER | SWP_NOACTIVATE);
-}
 
-void Form1::LayOut(UINT dpi) {
-  // The new fonts are in place before the old ones are freed.
-  std::array<UniqueFont, Form1Layout::kControls.size()> design_fonts;
-  UniqueFont message_font = MessageFont(dpi);
   for (std::size_t row = 0; row < controls_.size(); ++row) {
     const Control& control = Form1Layout::kControls[row];
     if (control.font.face) design_fonts[row] = DesignFont(control.font, dpi);
     const HFONT font = control.font.face ? design_fonts[row].get() : message_font.get();
-    ::SetWindowPos(controls_[row], nullptr, Pixels(control.left, dpi), Pixels(control.top, dpi),
-                   Pixels(control.width, dpi), Pixels(control.height, dpi),
+    const Form1Layout::Rect& r = place.controls[row];
+    ::SetWindowPos(controls_[row], nullptr, r.left, r.top, r.width, r.height,
                    SWP_NOZORDER | SWP_NOACTIVATE);
     ::SendMessageW(controls_[row], WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
     // A new font brings the text box margins of its own; without them its longest line keeps
@@ -231,11 +330,22 @@ void Form1::LayOut(UINT dpi) {
 }
 
 void Form1::Command1_Click() {
+  // The dialog and boxes are modal, yet a BM_CLICK or an accessibility action can still reach
+  // the button while they are up: the command runs once at a time.
+  if (busy_) return;
   busy_ = true;
+  const HWND button = controls_[Command1];
+  ::EnableWindow(button, FALSE);
   const HCURSOR before = ::SetCursor(::LoadCursorW(nullptr, IDC_WAIT));
   RunConvertCommand(*platform_);
-  busy_ = false;
   ::SetCursor(before);
+  // The window may be on its way out: the command ends the program when it completes.
+  if (!window_) return;
+  ::EnableWindow(button, TRUE);
+  busy_ = false;
+  // Disabled, the button lost the focus; it has it again, now or when the window is active.
+  focus_ = button;
+  if (::GetActiveWindow() == window_) ::SetFocus(button);
 }
 
 int RunMessageLoop(HWND window) {

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <windows.h>
+// After windows.h, which it needs.
+#include <oleacc.h>
 
 #include <array>
 #include <cstddef>
@@ -35,12 +37,22 @@ class Form1 {
 
   void Show(int show_command);
 
+  // Whether screen readers were given the window's description and the explanation's name:
+  // S_OK, or what the system's accessibility services answered.
+  HRESULT annotation() const { return annotation_; }
+  // The factor by which the table's twips were scaled for the message font; 1 as designed.
+  double scale() const { return scale_; }
+
  private:
+  struct ReleaseCom {
+    void operator()(IUnknown* object) const { object->Release(); }
+  };
   static LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wparam, LPARAM lparam);
   LRESULT Handle(UINT message, WPARAM wparam, LPARAM lparam);
   bool MakeControls();
-  void PlaceFrame(UINT dpi, const RECT* suggested);
-  void LayOut(UINT dpi);
+  double FittingScale(UINT dpi, HFONT message_font) const;
+  void Arrange(UINT dpi, const RECT* suggested);
+  void Annotate();
   void Command1_Click();
 
   HWND window_ = nullptr;
@@ -51,6 +63,9 @@ class Form1 {
   // The control that has the focus while the window is inactive.
   HWND focus_ = nullptr;
   bool busy_ = false;
+  double scale_ = 1;
+  HRESULT annotation_ = E_FAIL;
+  std::unique_ptr<IAccPropServices, ReleaseCom> annotations_;
   std::unique_ptr<Platform> platform_;
 };
 

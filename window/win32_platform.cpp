@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <string>
 
+#include "conversion/os_file.hpp"
 #include "conversion/win32_text.hpp"
 
 // The command's codes are the system's own, so they pass through unchanged.
@@ -44,7 +45,16 @@ std::string Win32Platform::ShowOpen(const std::string& DialogTitle) {
     return {};
   }
   chosen.resize(chosen.find(L'\0'));
-  return Narrow(chosen);
+  // The name must reach the file layer as it is: a name that has no UTF-8 form is refused.
+  std::string name;
+  if (!NarrowExactly(chosen, name)) {
+    const std::error_code error = Module1::os::LastError();
+    ShowMessage("The chosen file's name cannot be used: error " + std::to_string(error.value()) +
+                    "\r\n" + error.message(),
+                Buttons::Ok, Module1::kAppTitle, Icon::Warning);
+    return {};
+  }
+  return name;
 }
 
 Module1::Answer Win32Platform::ShowMessage(const std::string& prompt, Buttons buttons,

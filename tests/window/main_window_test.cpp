@@ -2,15 +2,62 @@
 
 #include <gtest/gtest.h>
 
+#include <QAccessible>
+#include <QAccessibleActionInterface>
+#include <QFile>
+#include <QFileDialog>
 #include <QLabel>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QScreen>
 #include <QTest>
+#include <QTextBlock>
+#include <QTextDocument>
 #include <QTextEdit>
+#include <QTextLayout>
+#include <QTimer>
+#include <cmath>
+#include <filesystem>
+#include <functional>
+#include <iostream>
 
 #include "tests/support/scripted_platform.hpp"
+#include "tests/support/test_support.hpp"
+#include "window/form1_layout.hpp"
 
 namespace {
+
+// The window's controls in the table's order.
+std::array<QWidget*, 5> ControlsOf(const Form1& form) {
+  return {form.Command1, form.Label1, form.Text1, form.Label2, form.Label3};
+}
+
+// Where the placement for this screen and scale puts every control, and the window's size.
+void ExpectPlaced(const Form1& form, double scale) {
+  const Form1Layout::Placement place =
+      Form1Layout::Place(form.screen()->logicalDotsPerInchY(), scale);
+  EXPECT_EQ(form.size(), QSize(place.client_width, place.client_height));
+  const auto controls = ControlsOf(form);
+  for (std::size_t row = 0; row < controls.size(); ++row) {
+    const Form1Layout::Rect& r = place.controls[row];
+    EXPECT_EQ(controls[row]->geometry(), QRect(r.left, r.top, r.width, r.height))
+        << Form1Layout::kControls[row].name;
+  }
+}
+
+// The application's font, made larger for one test and given back after it.
+class LargerFont {
+ public:
+  explicit LargerFont(double factor) : before_(QApplication::font()) {
+    QFont larger = before_;
+    larger.setPointSizeF(before_.pointSizeF() * factor);
+    QApplication::setFont(larger);
+  }
+  ~LargerFont() { QApplication::setFont(before_); }
+
+ private:
+  QFont before_;
+};
 
 class MainWindowTest : public testing::Test {
  protected:
@@ -27,24 +74,50 @@ class MainWindowTest : public testing::Test {
   std::unique_ptr<Form1> form;
 };
 
-TEST_F(MainWindowTest, ControlsSitWhereTheLayoutPutsThemInTwips) {
-  // The pixel figures below are the layout's twips at 96 dots an inch.
-  ASSERT_EQ(form->screen()->logicalDotsPerInchX(), 96);
-  ASSERT_EQ(form->screen()->logicalDotsPerInchY(), 96);
-  EXPECT_EQ(form->size(), QSize(400, 271));
-  const struct {
-    QWidget* widget;
-    QRect pixels;
-  } rows[] = {
-      {form->Label1, QRect(45, 6, 311, 31)},   {form->Command1, QRect(88, 36, 224, 31)},
-      {form->Text1, QRect(1, 81, 399, 62)},    {form->Label2, QRect(13, 154, 363, 68)},
-      {form->Label3, QRect(19, 227, 363, 45)},
-  };
-  for (const auto& row : rows) {
-    EXPECT_EQ(row.widget->geometry(), row.pixels) << row.widget->metaObject()->className();
+TEST_F(MainWindowTest, ControlsSitWhereTheLayoutPutsThemAtTheDefaultFont) {
+  ExpectPlaced(*form, 1);
+}
+
+// A larger system font grows the whole window until every text fits; the heading and the
+// explanation keep the fonts they were designed in.
+TEST(MainWindowFonts, ALargerFontGrowsTheWindowUntilEveryTextFits) {
+  for (const double factor : {1.25, 1.6}) {
+    SCOPED_TRACE(factor);
+    const LargerFont larger(factor);
+    Form1 form(std::make_unique<test::ScriptedPlatform>(""));
+    form.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+
+    const double dpi = form.screen()->logicalDotsPerInchY();
+    const double scale = form.width() / static_cast<double>(Form1Layout::Place(dpi).client_width);
+    std::cout << "application font x" << factor << ": layout scaled by " << scale << "\n";
+    EXPECT_GT(scale, 1);
+    ExpectPlaced(form, std::round(scale * 100) / 100);
+
+    EXPECT_LE(form.Command1->sizeHint().width(), form.Command1->width());
+    EXPECT_LE(form.Command1->sizeHint().height(), form.Command1->height());
+    for (const QLabel* label : {form.Label1, form.Label2, form.Label3}) {
+      const QRect needed = label->fontMetrics().boundingRect(
+          QRect(0, 0, label->width(), 0), static_cast<int>(label->alignment()) | Qt::TextWordWrap,
+          label->text());
+      EXPECT_LE(needed.width(), label->width()) << label->text().toStdString();
+      EXPECT_LE(needed.height(), label->height()) << label->text().toStdString();
+    }
+    const QTextDocument* text = form.Text1->document();
+    EXPECT_LE(text->size().height(), form.Text1->viewport()->height());
+    // Each of its three lines stays one line.
+    int lines = 0;
+    for (QTextBlock block = text->begin(); block.isValid(); block = block.next()) {
+      lines += block.layout()->lineCount();
+    }
+    EXPECT_EQ(lines, 4);
+    EXPECT_EQ(form.Label1->font().pointSizeF(), 15);
+    EXPECT_EQ(form.Text1->font().pointSizeF(), 9.75);
+    // Within a 1280 x 1024 screen, and within this one.
+    EXPECT_LE(form.frameGeometry().width(), 1280);
+    EXPECT_LE(form.frameGeometry().height(), 1024);
+    EXPECT_TRUE(form.screen()->availableGeometry().contains(form.frameGeometry()));
   }
-  EXPECT_EQ(TwipsToPixels(1440, 144), 144);
-  EXPECT_EQ(TwipsToPixels(6000, 120), 500);
 }
 
 TEST_F(MainWindowTest, IsAFixedWindowWithACloseBoxOnly) {
@@ -110,6 +183,146 @@ TEST_F(MainWindowTest, ClickEnterAndSpaceRunTheConvertCommandUnderABusyCursor) {
   EXPECT_EQ(platform->dialog_titles.front(), "Browse to Journal");
   EXPECT_EQ(during, Qt::WaitCursor);
   EXPECT_EQ(form->cursor().shape(), Qt::ArrowCursor);
+}
+
+// No key traps the focus, and none ends the program: Escape belongs to dialogs.
+TEST_F(MainWindowTest, TabClicksAndEscapeLeaveTheFocusOnTheButtonAndTheWindowOpen) {
+  QTest::mouseClick(form->Text1->viewport(), Qt::LeftButton);
+  EXPECT_EQ(QApplication::focusWidget(), form->Command1);
+  for (const Qt::Key key : {Qt::Key_Tab, Qt::Key_Backtab, Qt::Key_Escape}) {
+    QTest::keyClick(QApplication::focusWidget(), key);
+    EXPECT_EQ(QApplication::focusWidget(), form->Command1) << key;
+  }
+  EXPECT_TRUE(form->isVisible());
+  EXPECT_TRUE(platform->dialog_titles.empty());
+}
+
+// Whatever presses the button while the command runs, the dialog is asked for once; once the
+// command is over the button takes clicks and the focus again.
+TEST_F(MainWindowTest, TheCommandRunsOnceAtATimeAndGivesTheFocusBackToTheButton) {
+  const struct {
+    const char* name;
+    std::function<void()> press;
+  } presses[] = {
+      {"a click", [&] { form->Command1->click(); }},
+      {"Enter", [&] { QTest::keyClick(form->Command1, Qt::Key_Return); }},
+      {"the accessible press",
+       [&] {
+         QAccessibleInterface* button = QAccessible::queryAccessibleInterface(form->Command1);
+         button->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+       }},
+      {"a queued click",
+       [&] {
+         QTimer::singleShot(0, form->Command1, &QPushButton::click);
+         QTest::qWait(20);
+       }},
+  };
+  for (const auto& press : presses) {
+    SCOPED_TRACE(press.name);
+    platform->dialog_titles.clear();
+    bool enabled_during = true;
+    platform->on_open = [&] {
+      // Pressed during the first dialog only, so that a second shows as a count, not a loop.
+      if (platform->dialog_titles.size() > 1) return;
+      enabled_during = form->Command1->isEnabled();
+      press.press();
+    };
+    QTest::mouseClick(form->Command1, Qt::LeftButton);
+    QTest::qWait(20);
+    EXPECT_EQ(platform->dialog_titles.size(), 1u);
+    EXPECT_FALSE(enabled_during);
+    EXPECT_TRUE(form->Command1->isEnabled());
+    EXPECT_EQ(QApplication::focusWidget(), form->Command1);
+  }
+}
+
+// What a screen reader is told: the window's title and what the tool does, the button as the
+// default one, and the explanation by a name of its own.
+TEST_F(MainWindowTest, ScreenReadersHearTheWindowsPurposeAndItsDefaultButton) {
+  const QString explanation = form->Text1->toPlainText();
+  QAccessibleInterface* window = QAccessible::queryAccessibleInterface(form.get());
+  ASSERT_TRUE(window);
+  EXPECT_EQ(window->role(), QAccessible::Window);
+  EXPECT_EQ(window->text(QAccessible::Name), "Kelthaven Journal Converter");
+  EXPECT_EQ(window->text(QAccessible::Description), explanation);
+
+  const struct {
+    QWidget* widget;
+    QAccessible::Role role;
+    QString name;
+  } rows[] = {
+      {form->Command1, QAccessible::Button, "Browse to Journal and Create File"},
+      {form->Label1, QAccessible::StaticText, "Kelthaven Journal Converter"},
+      {form->Text1, QAccessible::EditableText, "About this program"},
+      {form->Label2, QAccessible::StaticText, form->Label2->text()},
+      {form->Label3, QAccessible::StaticText, form->Label3->text()},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name.toStdString());
+    QAccessibleInterface* control = QAccessible::queryAccessibleInterface(row.widget);
+    ASSERT_TRUE(control);
+    EXPECT_EQ(control->role(), row.role);
+    EXPECT_EQ(control->text(QAccessible::Name), row.name);
+    EXPECT_EQ(control->parent(), window);
+  }
+  QAccessibleInterface* button = QAccessible::queryAccessibleInterface(form->Command1);
+  EXPECT_TRUE(button->state().defaultButton);
+  EXPECT_TRUE(button->state().focused);
+  // No access key: the caption is the one the window was designed with, and no Alt key
+  // presses it.
+  EXPECT_FALSE(form->Command1->text().contains('&'));
+  for (const QString& keys :
+       button->actionInterface()->keyBindingsForAction(QAccessibleActionInterface::pressAction())) {
+    EXPECT_FALSE(keys.contains("Alt")) << keys.toStdString();
+  }
+  QAccessibleInterface* text = QAccessible::queryAccessibleInterface(form->Text1);
+  EXPECT_TRUE(text->state().readOnly);
+  EXPECT_FALSE(text->state().focusable);
+  EXPECT_EQ(text->textInterface()->text(0, text->textInterface()->characterCount()), explanation);
+}
+
+// With Qt's own dialog and boxes: a folder in the copy's place brings up the retry prompt and
+// the failure's notice; after them, and after a cancelled dialog, the focus is back on the
+// button and the button takes clicks again.
+TEST(MainWindowDialogs, AfterTheDialogAndTheBoxesTheFocusIsBackOnTheButton) {
+  test::TempDir folder;
+  test::WriteFile(folder / "journal.txt", "Day 1<P>");
+  std::filesystem::create_directory(test::PathOf(folder / "TabDelimJournal.txt"));
+  const QString journal = QFile::decodeName((folder / "journal.txt").c_str());
+  const test::KeepCurrentDirectory keep_directory;
+  for (const bool choose : {false, true}) {
+    SCOPED_TRACE(choose ? "a folder in the way" : "cancelled");
+    Form1 form;
+    form.show();
+    form.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+    int boxes = 0;
+    int dialogs = 0;
+    QTimer answer;
+    QObject::connect(&answer, &QTimer::timeout, [&] {
+      QWidget* modal = QApplication::activeModalWidget();
+      if (auto* dialog = qobject_cast<QFileDialog*>(modal)) {
+        if (!choose || ++dialogs > 1) return dialog->reject();
+        dialog->selectFile(journal);
+        static_cast<QDialog*>(dialog)->accept();
+      } else if (auto* box = qobject_cast<QMessageBox*>(modal)) {
+        ++boxes;
+        QTest::keyClick(box, Qt::Key_Escape);
+      }
+    });
+    answer.start(10);
+    QTest::mouseClick(form.Command1, Qt::LeftButton);
+    answer.stop();
+    EXPECT_EQ(dialogs, choose ? 1 : 0);
+    EXPECT_EQ(boxes, choose ? 2 : 0);
+    EXPECT_TRUE(form.Command1->isEnabled());
+    // The window's focus is on the button, and is the keyboard's once the window is active
+    // again (without a window manager, when it is told to be).
+    EXPECT_EQ(form.focusWidget(), form.Command1);
+    form.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+    EXPECT_EQ(QApplication::focusWidget(), form.Command1);
+  }
 }
 
 }  // namespace

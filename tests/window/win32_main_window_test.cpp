@@ -1,7 +1,10 @@
 #include "window/win32_main_window.hpp"
 
 #include <gtest/gtest.h>
+#include <oleacc.h>
 
+#include <cmath>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -11,7 +14,7 @@
 namespace {
 
 using Form1Layout::kControls;
-using Form1Layout::RowOf;
+namespace Row = Form1Layout::Row;
 
 class Win32Form1Test : public testing::Test {
  protected:
@@ -40,15 +43,7 @@ class Win32Form1Test : public testing::Test {
     }
   }
 
-  HWND control(const char* name) const { return form->control(RowOf(name)); }
-
-  // A control's place within the client area, in pixels.
-  RECT PlaceOf(HWND control) const {
-    RECT place;
-    ::GetWindowRect(control, &place);
-    ::MapWindowPoints(nullptr, form->window(), reinterpret_cast<POINT*>(&place), 2);
-    return place;
-  }
+  HWND control(std::size_t row) const { return form->control(row); }
 
   static std::wstring TextOf(HWND window) {
     std::wstring text(static_cast<std::size_t>(::GetWindowTextLengthW(window)) + 1, L'\0');
@@ -79,47 +74,28 @@ void PrintTo(const Pixels& p, std::ostream* out) {
 
 Pixels ToPixels(const RECT& r) { return {r.left, r.top, r.right - r.left, r.bottom - r.top}; }
 
-// The table's twips at 96 and at 144 dots an inch, rounded half up as MulDiv does.
-struct Layout {
-  UINT dpi;
-  SIZE client;
-  Pixels controls[5];
-};
-constexpr Layout kLayouts[] = {
-    {96,
-     {400, 271},
-     {{88, 36, 224, 31},
-      {45, 6, 311, 31},
-      {1, 81, 399, 62},
-      {13, 154, 363, 68},
-      {19, 227, 363, 45}}},
-    {144,
-     {600, 407},
-     {{132, 54, 336, 47},
-      {67, 9, 467, 47},
-      {1, 122, 599, 93},
-      {20, 231, 545, 102},
-      {29, 341, 545, 68}}},
-};
-
-const Layout* LayoutAt(UINT dpi) {
-  for (const Layout& layout : kLayouts) {
-    if (layout.dpi == dpi) return &layout;
+// Where the placement for this DPI and scale puts every control and, unless the DPI is only
+// announced, the client area.
+void ExpectPlaced(const Form1& form, UINT dpi, double scale, bool client_too = true) {
+  const Form1Layout::Placement place = Form1Layout::Place(dpi, scale);
+  RECT client;
+  ::GetClientRect(form.window(), &client);
+  if (client_too) {
+    EXPECT_EQ(client.right, place.client_width);
+    EXPECT_EQ(client.bottom, place.client_height);
   }
-  return nullptr;
+  for (std::size_t row = 0; row < kControls.size(); ++row) {
+    RECT at;
+    ::GetWindowRect(form.control(row), &at);
+    ::MapWindowPoints(nullptr, form.window(), reinterpret_cast<POINT*>(&at), 2);
+    const Form1Layout::Rect& r = place.controls[row];
+    EXPECT_EQ(ToPixels(at), (Pixels{r.left, r.top, r.width, r.height})) << kControls[row].name;
+  }
 }
 
 TEST_F(Win32Form1Test, ClientAreaAndControlsSitAtTheTwipsOfTheTableAtTheWindowsDpi) {
-  const UINT dpi = ::GetDpiForWindow(form->window());
-  const Layout* layout = LayoutAt(dpi);
-  ASSERT_TRUE(layout) << "no figures for " << dpi << " dpi";
-  RECT client;
-  ::GetClientRect(form->window(), &client);
-  EXPECT_EQ(client.right, layout->client.cx);
-  EXPECT_EQ(client.bottom, layout->client.cy);
-  for (std::size_t row = 0; row < kControls.size(); ++row) {
-    EXPECT_EQ(ToPixels(PlaceOf(form->control(row))), layout->controls[row]) << kControls[row].name;
-  }
+  EXPECT_EQ(form->scale(), 1);
+  ExpectPlaced(*form, ::GetDpiForWindow(form->window()), 1);
 
   // Centred on the work area.
   RECT frame;
@@ -135,19 +111,18 @@ TEST_F(Win32Form1Test, ClientAreaAndControlsSitAtTheTwipsOfTheTableAtTheWindowsD
 TEST_F(Win32Form1Test, ADpiChangeMovesTheWindowAndLaysItOutAgainWithNewFonts) {
   const UINT before = ::GetDpiForWindow(form->window());
   const UINT after = before == 96 ? 144 : 96;
-  const Layout* layout = LayoutAt(after);
+  const Form1Layout::Placement layout = Form1Layout::Place(after);
   const HFONT old_font =
-      reinterpret_cast<HFONT>(::SendMessageW(control("Label1"), WM_GETFONT, 0, 0));
+      reinterpret_cast<HFONT>(::SendMessageW(control(Row::Label1), WM_GETFONT, 0, 0));
   RECT suggested{10, 20, 10 + 700, 20 + 500};
   ::SendMessageW(form->window(), WM_DPICHANGED, MAKEWPARAM(after, after),
                  reinterpret_cast<LPARAM>(&suggested));
 
-  for (std::size_t row = 0; row < kControls.size(); ++row) {
-    EXPECT_EQ(ToPixels(PlaceOf(form->control(row))), layout->controls[row]) << kControls[row].name;
-  }
+  // The frame is sized for the new DPI, its borders still drawn at the old one.
+  ExpectPlaced(*form, after, 1, false);
   RECT frame;
   ::GetWindowRect(form->window(), &frame);
-  RECT expected{0, 0, layout->client.cx, layout->client.cy};
+  RECT expected{0, 0, layout.client_width, layout.client_height};
   ::AdjustWindowRectExForDpi(
       &expected, static_cast<DWORD>(::GetWindowLongW(form->window(), GWL_STYLE)), FALSE, 0, after);
   EXPECT_EQ(frame.left, 10);
@@ -155,10 +130,11 @@ TEST_F(Win32Form1Test, ADpiChangeMovesTheWindowAndLaysItOutAgainWithNewFonts) {
   EXPECT_EQ(frame.right - frame.left, expected.right - expected.left);
   EXPECT_EQ(frame.bottom - frame.top, expected.bottom - expected.top);
 
-  EXPECT_EQ(FontOf(control("Label1")).lfHeight, after == 144 ? -30 : -20);
-  EXPECT_EQ(FontOf(control("Text1")).lfHeight, after == 144 ? -20 : -13);
+  EXPECT_EQ(FontOf(control(Row::Label1)).lfHeight, after == 144 ? -30 : -20);
+  EXPECT_EQ(FontOf(control(Row::Text1)).lfHeight, after == 144 ? -20 : -13);
   // The old font was freed once the new one was in place.
-  EXPECT_NE(reinterpret_cast<HFONT>(::SendMessageW(control("Label1"), WM_GETFONT, 0, 0)), old_font);
+  EXPECT_NE(reinterpret_cast<HFONT>(::SendMessageW(control(Row::Label1), WM_GETFONT, 0, 0)),
+            old_font);
   EXPECT_EQ(::GetObjectType(old_font), 0u);
 }
 
@@ -179,25 +155,27 @@ TEST_F(Win32Form1Test, ControlsShowTheTablesTextsInTheirKindsAndFonts) {
   ASSERT_TRUE(
       ::SystemParametersInfoForDpi(SPI_GETNONCLIENTMETRICS, sizeof metrics, &metrics, 0, dpi));
   const struct {
+    std::size_t row;
     const char* name;
     const wchar_t* window_class;
     DWORD style;
     const wchar_t* face;
     LONG height_at_96;
   } rows[] = {
-      {"Command1", L"Button", BS_DEFPUSHBUTTON | WS_TABSTOP, metrics.lfMessageFont.lfFaceName, 0},
-      {"Label1", L"Static", SS_CENTER, L"MS Sans Serif", -20},
-      {"Text1", L"Edit", ES_MULTILINE | ES_READONLY | ES_CENTER, L"MS Sans Serif", -13},
-      {"Label2", L"Static", SS_CENTER, metrics.lfMessageFont.lfFaceName, 0},
-      {"Label3", L"Static", SS_CENTER, metrics.lfMessageFont.lfFaceName, 0},
+      {Row::Command1, "Command1", L"Button", BS_DEFPUSHBUTTON | WS_TABSTOP,
+       metrics.lfMessageFont.lfFaceName, 0},
+      {Row::Label1, "Label1", L"Static", SS_CENTER, L"MS Sans Serif", -20},
+      {Row::Text1, "Text1", L"Edit", ES_MULTILINE | ES_READONLY | ES_CENTER, L"MS Sans Serif", -13},
+      {Row::Label2, "Label2", L"Static", SS_CENTER, metrics.lfMessageFont.lfFaceName, 0},
+      {Row::Label3, "Label3", L"Static", SS_CENTER, metrics.lfMessageFont.lfFaceName, 0},
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.name);
-    const HWND window = control(row.name);
+    const HWND window = control(row.row);
     wchar_t window_class[32];
     ::GetClassNameW(window, window_class, 32);
     EXPECT_EQ(::_wcsicmp(window_class, row.window_class), 0) << Narrow(window_class);
-    EXPECT_EQ(TextOf(window), Widen(kControls[RowOf(row.name)].text));
+    EXPECT_EQ(TextOf(window), Widen(kControls[row.row].text));
     const auto style = static_cast<DWORD>(::GetWindowLongW(window, GWL_STYLE));
     EXPECT_EQ(style & row.style, row.style);
     EXPECT_FALSE(style & WS_BORDER);
@@ -209,15 +187,16 @@ TEST_F(Win32Form1Test, ControlsShowTheTablesTextsInTheirKindsAndFonts) {
     EXPECT_EQ(font.lfHeight, height);
   }
   // Text1 keeps its three lines with their CR LF.
-  EXPECT_EQ(::SendMessageW(control("Text1"), EM_GETLINECOUNT, 0, 0), 4);
+  EXPECT_EQ(::SendMessageW(control(Row::Text1), EM_GETLINECOUNT, 0, 0), 4);
 }
 
 TEST_F(Win32Form1Test, TextAndLabelsSitOnTheButtonFace) {
   const HDC dc = ::GetDC(form->window());
-  for (const char* name : {"Text1", "Label2"}) {
+  for (const std::size_t row : {Row::Text1, Row::Label2}) {
+    const char* name = kControls[row].name;
     const auto brush = reinterpret_cast<HBRUSH>(
         ::SendMessageW(form->window(), WM_CTLCOLORSTATIC, reinterpret_cast<WPARAM>(dc),
-                       reinterpret_cast<LPARAM>(control(name))));
+                       reinterpret_cast<LPARAM>(control(row))));
     EXPECT_EQ(brush, ::GetSysColorBrush(COLOR_BTNFACE)) << name;
     EXPECT_EQ(::GetBkColor(dc), ::GetSysColor(COLOR_BTNFACE)) << name;
   }
@@ -225,7 +204,7 @@ TEST_F(Win32Form1Test, TextAndLabelsSitOnTheButtonFace) {
 }
 
 TEST_F(Win32Form1Test, TheButtonHasTheFocusAndLeadsTheTabOrder) {
-  EXPECT_EQ(::GetFocus(), control("Command1"));
+  EXPECT_EQ(::GetFocus(), control(Row::Command1));
   // The dialog manager walks the controls in their z-order, which is the table's.
   std::vector<HWND> order;
   for (HWND child = ::GetWindow(form->window(), GW_CHILD); child;
@@ -237,14 +216,16 @@ TEST_F(Win32Form1Test, TheButtonHasTheFocusAndLeadsTheTabOrder) {
     EXPECT_EQ(order[row], form->control(row)) << kControls[row].name;
   }
   // The button is the only stop, so Tab leaves the focus on it.
-  EXPECT_EQ(::GetNextDlgTabItem(form->window(), control("Command1"), FALSE), control("Command1"));
-  EXPECT_EQ(::GetNextDlgTabItem(form->window(), control("Command1"), TRUE), control("Command1"));
+  EXPECT_EQ(::GetNextDlgTabItem(form->window(), control(Row::Command1), FALSE),
+            control(Row::Command1));
+  EXPECT_EQ(::GetNextDlgTabItem(form->window(), control(Row::Command1), TRUE),
+            control(Row::Command1));
 }
 
 TEST_F(Win32Form1Test, EnterAndSpaceRunTheConvertCommandUnderABusyCursor) {
   HCURSOR during = nullptr;
   platform->on_open = [&] { during = ::GetCursor(); };
-  const HWND button = control("Command1");
+  const HWND button = control(Row::Command1);
   const auto key = [&](UINT message, WPARAM virtual_key) {
     MSG press{button, message, virtual_key, 1, 0, {}};
     if (!::IsDialogMessageW(form->window(), &press)) {
@@ -261,6 +242,224 @@ TEST_F(Win32Form1Test, EnterAndSpaceRunTheConvertCommandUnderABusyCursor) {
   EXPECT_EQ(platform->dialog_titles.front(), "Browse to Journal");
   EXPECT_EQ(during, ::LoadCursorW(nullptr, IDC_WAIT));
   EXPECT_NE(::GetCursor(), ::LoadCursorW(nullptr, IDC_WAIT));
+}
+
+// A message that reaches the window as the message loop would give it: through the dialog
+// manager first.
+void Deliver(HWND window, HWND to, UINT message, WPARAM wparam, LPARAM lparam = 0) {
+  MSG sent{to, message, wparam, lparam, 0, {}};
+  if (!::IsDialogMessageW(window, &sent)) {
+    ::TranslateMessage(&sent);
+    ::DispatchMessageW(&sent);
+  }
+}
+
+// The explanation never keeps the focus, so Tab cannot be trapped in it and Escape, which an
+// edit box with the focus turns into the window's close, never ends the program.
+TEST_F(Win32Form1Test, ClicksTabAndEscapeLeaveTheFocusOnTheButtonAndTheWindowOpen) {
+  const HWND text = control(Row::Text1);
+  const HWND button = control(Row::Command1);
+  Deliver(form->window(), text, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(20, 10));
+  Deliver(form->window(), text, WM_LBUTTONUP, 0, MAKELPARAM(20, 10));
+  Pump();
+  EXPECT_EQ(::GetFocus(), button);
+  ::SetFocus(text);
+  EXPECT_EQ(::GetFocus(), button);
+  for (const HWND to : {button, text}) {
+    for (const WPARAM key : {VK_TAB, VK_ESCAPE}) {
+      Deliver(form->window(), to, WM_KEYDOWN, key);
+      Deliver(form->window(), to, WM_KEYUP, key);
+      Pump();
+      ASSERT_TRUE(::IsWindow(form->window())) << key;
+      EXPECT_EQ(::GetFocus(), button) << key;
+    }
+  }
+  EXPECT_TRUE(platform->dialog_titles.empty());
+}
+
+// A click sent while the dialog is up (a screen reader's default action is one) is refused; the
+// button is disabled until the command is over and then has the focus again.
+TEST_F(Win32Form1Test, TheCommandRunsOnceAtATimeAndGivesTheFocusBackToTheButton) {
+  const HWND button = control(Row::Command1);
+  bool enabled_during = true;
+  platform->on_open = [&] {
+    // Pressed during the first dialog only, so that a second one shows as a count, not a loop.
+    if (platform->dialog_titles.size() > 1) return;
+    enabled_during = ::IsWindowEnabled(button);
+    ::SendMessageW(button, BM_CLICK, 0, 0);
+    ::SendMessageW(form->window(), WM_COMMAND,
+                   MAKEWPARAM(Form1::ControlId(Row::Command1), BN_CLICKED),
+                   reinterpret_cast<LPARAM>(button));
+    Pump();
+  };
+  ::SendMessageW(button, BM_CLICK, 0, 0);
+  Pump();
+  EXPECT_EQ(platform->dialog_titles.size(), 1u);
+  EXPECT_FALSE(enabled_during);
+  EXPECT_TRUE(::IsWindowEnabled(button));
+  EXPECT_EQ(::GetFocus(), button);
+}
+
+// The system's message font, larger for one test and given back after it; the window is told,
+// as Windows tells every window, and lays itself out again.
+class LargerMessageFont {
+ public:
+  LargerMessageFont(double factor, UINT dpi) {
+    before_.cbSize = sizeof before_;
+    ::SystemParametersInfoForDpi(SPI_GETNONCLIENTMETRICS, sizeof before_, &before_, 0, dpi);
+    NONCLIENTMETRICSW larger = before_;
+    larger.lfMessageFont.lfHeight =
+        static_cast<LONG>(std::lround(before_.lfMessageFont.lfHeight * factor));
+    // Not written to the user's profile: the change lasts only while the test runs.
+    ::SystemParametersInfoW(SPI_SETNONCLIENTMETRICS, sizeof larger, &larger, 0);
+  }
+  ~LargerMessageFont() {
+    ::SystemParametersInfoW(SPI_SETNONCLIENTMETRICS, sizeof before_, &before_, 0);
+  }
+  LONG before() const { return before_.lfMessageFont.lfHeight; }
+
+ private:
+  NONCLIENTMETRICSW before_{};
+};
+
+bool FitsIn(HWND window, bool wrap) {
+  std::wstring text(512, L'\0');
+  text.resize(static_cast<std::size_t>(::GetWindowTextW(window, text.data(), 512)));
+  RECT room;
+  ::GetClientRect(window, &room);
+  const HDC dc = ::GetDC(window);
+  const HGDIOBJ before =
+      ::SelectObject(dc, reinterpret_cast<HFONT>(::SendMessageW(window, WM_GETFONT, 0, 0)));
+  RECT needed{0, 0, room.right, 0};
+  ::DrawTextW(dc, text.c_str(), static_cast<int>(text.size()), &needed,
+              DT_CALCRECT | DT_CENTER | DT_NOPREFIX | (wrap ? DT_WORDBREAK : DT_SINGLELINE));
+  ::SelectObject(dc, before);
+  ::ReleaseDC(window, dc);
+  return needed.right <= room.right && needed.bottom <= room.bottom;
+}
+
+// A larger message font grows the whole window until every text fits; the heading and the
+// explanation keep the fonts they were designed in.
+TEST_F(Win32Form1Test, ALargerMessageFontGrowsTheWindowUntilEveryTextFits) {
+  const UINT dpi = ::GetDpiForWindow(form->window());
+  for (const double factor : {1.25, 1.6}) {
+    SCOPED_TRACE(factor);
+    const LargerMessageFont larger(factor, dpi);
+    ::SendMessageW(form->window(), WM_SETTINGCHANGE, SPI_SETNONCLIENTMETRICS, 0);
+    EXPECT_NE(FontOf(control(Row::Label2)).lfHeight, larger.before());
+    std::printf("message font x%.2f at %u dpi: layout scaled by %.2f\n", factor, dpi,
+                form->scale());
+    EXPECT_GT(form->scale(), 1);
+    ExpectPlaced(*form, dpi, form->scale());
+    for (const std::size_t row : {Row::Command1, Row::Label1}) {
+      EXPECT_TRUE(FitsIn(control(row), false)) << kControls[row].name;
+    }
+    for (const std::size_t row : {Row::Label2, Row::Label3}) {
+      EXPECT_TRUE(FitsIn(control(row), true)) << kControls[row].name;
+    }
+    // The explanation's three lines stay three lines.
+    EXPECT_EQ(::SendMessageW(control(Row::Text1), EM_GETLINECOUNT, 0, 0), 4);
+    EXPECT_EQ(FontOf(control(Row::Label1)).lfHeight, ::MulDiv(-20, static_cast<int>(dpi), 96));
+    EXPECT_EQ(FontOf(control(Row::Text1)).lfHeight, ::MulDiv(-13, static_cast<int>(dpi), 96));
+    // Within a 1280 x 1024 screen at 96 dpi (or as much larger as the DPI makes it).
+    RECT frame;
+    ::GetWindowRect(form->window(), &frame);
+    EXPECT_LE(frame.right - frame.left, ::MulDiv(1280, static_cast<int>(dpi), 96));
+    EXPECT_LE(frame.bottom - frame.top, ::MulDiv(1024, static_cast<int>(dpi), 96));
+  }
+  ::SendMessageW(form->window(), WM_SETTINGCHANGE, SPI_SETNONCLIENTMETRICS, 0);
+  EXPECT_EQ(form->scale(), 1);
+  ExpectPlaced(*form, dpi, 1);
+}
+
+// What a screen reader learns of a window through the system's accessibility proxies.
+struct AccessibleView {
+  bool found = false;
+  long role = 0;
+  std::wstring name;
+  std::wstring description;
+  long state = 0;
+};
+
+std::wstring Take(HRESULT result, BSTR text) {
+  std::wstring taken = SUCCEEDED(result) && text ? std::wstring(text, ::SysStringLen(text)) : L"";
+  ::SysFreeString(text);
+  return taken;
+}
+
+AccessibleView ViewOf(HWND window) {
+  AccessibleView view;
+  IAccessible* object = nullptr;
+  if (FAILED(::AccessibleObjectFromWindow(window, OBJID_CLIENT, __uuidof(IAccessible),
+                                          reinterpret_cast<void**>(&object)))) {
+    return view;
+  }
+  view.found = true;
+  VARIANT self;
+  ::VariantInit(&self);
+  self.vt = VT_I4;
+  self.lVal = CHILDID_SELF;
+  VARIANT value;
+  ::VariantInit(&value);
+  if (SUCCEEDED(object->get_accRole(self, &value)) && value.vt == VT_I4) view.role = value.lVal;
+  ::VariantClear(&value);
+  if (SUCCEEDED(object->get_accState(self, &value)) && value.vt == VT_I4) view.state = value.lVal;
+  ::VariantClear(&value);
+  BSTR text = nullptr;
+  view.name = Take(object->get_accName(self, &text), text);
+  text = nullptr;
+  view.description = Take(object->get_accDescription(self, &text), text);
+  object->Release();
+  return view;
+}
+
+// The tree a screen reader sees: the window with what the tool does as its description, the
+// button as the default one, the explanation by a name of its own.
+TEST_F(Win32Form1Test, ScreenReadersHearTheWindowsPurposeAndItsDefaultButton) {
+  const struct {
+    HWND window;
+    const char* what;
+    long role;
+    std::wstring name;
+  } rows[] = {
+      {form->window(), "Form1", ROLE_SYSTEM_CLIENT, L"Kelthaven Journal Converter"},
+      {control(Row::Command1), "Command1", ROLE_SYSTEM_PUSHBUTTON,
+       L"Browse to Journal and Create File"},
+      {control(Row::Label1), "Label1", ROLE_SYSTEM_STATICTEXT, L"Kelthaven Journal Converter"},
+      {control(Row::Text1), "Text1", ROLE_SYSTEM_TEXT, L"About this program"},
+      {control(Row::Label2), "Label2", ROLE_SYSTEM_STATICTEXT, Widen(kControls[Row::Label2].text)},
+      {control(Row::Label3), "Label3", ROLE_SYSTEM_STATICTEXT, Widen(kControls[Row::Label3].text)},
+  };
+  // Wine's oleacc makes every window but an edit box a plain client object with no name, and
+  // keeps no notes (E_NOTIMPL): there only the edit box's role and states can be seen.
+  const bool notes_kept = SUCCEEDED(form->annotation());
+  if (!notes_kept) {
+    std::printf("no notes for screen readers: 0x%lx\n",
+                static_cast<unsigned long>(form->annotation()));
+  }
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.what);
+    const AccessibleView view = ViewOf(row.window);
+    std::printf("%s: role %ld, state 0x%lx, name \"%s\", description \"%s\"\n", row.what, view.role,
+                view.state, Narrow(view.name).c_str(), Narrow(view.description).c_str());
+    ASSERT_TRUE(view.found);
+    if (notes_kept || row.role == ROLE_SYSTEM_TEXT) {
+      EXPECT_EQ(view.role, row.role);
+    }
+    if (notes_kept) {
+      EXPECT_EQ(view.name, row.name);
+    }
+  }
+  const AccessibleView window = ViewOf(form->window());
+  const AccessibleView button = ViewOf(control(Row::Command1));
+  const AccessibleView text = ViewOf(control(Row::Text1));
+  EXPECT_TRUE(button.state & STATE_SYSTEM_FOCUSED);
+  EXPECT_FALSE(text.state & STATE_SYSTEM_FOCUSED);
+  EXPECT_TRUE(text.state & STATE_SYSTEM_READONLY);
+  if (notes_kept) {
+    EXPECT_EQ(window.description, Widen(Form1Layout::kText1));
+    EXPECT_TRUE(button.state & STATE_SYSTEM_DEFAULT);
+  }
 }
 
 }  // namespace

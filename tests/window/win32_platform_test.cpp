@@ -53,6 +53,14 @@ class Win32PlatformTest : public testing::Test {
     });
   }
 
+  static void Pump() {
+    MSG message;
+    while (::PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+      ::TranslateMessage(&message);
+      ::DispatchMessageW(&message);
+    }
+  }
+
   static std::wstring TextOf(HWND window) {
     wchar_t text[512] = {};
     ::GetWindowTextW(window, text, 512);
@@ -107,6 +115,9 @@ TEST_F(Win32PlatformTest, MessageBoxesShowTheirButtonsAndIconAndAnswerTheButtonP
     EXPECT_EQ(platform.ShowMessage(prompt, row.buttons, "KelthavenJournalParser", row.icon),
               row.answer);
     EXPECT_TRUE(seen);
+    // The window has the focus back where it was, on its button.
+    Pump();
+    EXPECT_EQ(::GetFocus(), form->control(Form1Layout::Row::Command1));
   }
 }
 
@@ -133,6 +144,8 @@ TEST_F(Win32PlatformTest, TheOpenDialogGivesTheChosenPathAsUtf8OrNothingWhenCanc
 
   WhenADialogAppears([](HWND dialog) { ::PostMessageW(dialog, WM_COMMAND, IDCANCEL, 0); });
   EXPECT_EQ(platform.ShowOpen("Browse to Journal"), "");
+  Pump();
+  EXPECT_EQ(::GetFocus(), form->control(Form1Layout::Row::Command1));
   std::error_code ignored;
   fs::remove_all(folder, ignored);
 }
@@ -143,6 +156,24 @@ TEST_F(Win32PlatformTest, TheEndOfTheProgramClosesTheWindowAndLeavesTheMessageLo
   platform.EndProgram();
   EXPECT_EQ(RunMessageLoop(window), 0);
   EXPECT_FALSE(::IsWindow(window));
+}
+
+// Names convert exactly or not at all; texts for the user give up a character they cannot show.
+TEST(Win32Text, NamesConvertExactlyOrNotAtAllTextsForTheUserAlways) {
+  std::string narrow;
+  EXPECT_TRUE(NarrowExactly(L"journ\u00e4l \u20ac.txt", narrow));
+  EXPECT_EQ(narrow, "journ\xC3\xA4l \xE2\x82\xAC.txt");
+  std::wstring wide;
+  EXPECT_TRUE(WidenExactly(narrow, wide));
+  EXPECT_EQ(wide, L"journ\u00e4l \u20ac.txt");
+
+  // A lone surrogate is a name NTFS allows and UTF-8 cannot spell.
+  const std::wstring lone = std::wstring(L"a") + wchar_t(0xD800) + L".txt";
+  EXPECT_FALSE(NarrowExactly(lone, narrow));
+  EXPECT_EQ(::GetLastError(), static_cast<DWORD>(ERROR_NO_UNICODE_TRANSLATION));
+  EXPECT_EQ(Narrow(lone), "a\xEF\xBF\xBD.txt");
+  EXPECT_FALSE(WidenExactly("a\xFF.txt", wide));
+  EXPECT_EQ(Widen("a\xFF.txt"), L"a\uFFFD.txt");
 }
 
 }  // namespace

@@ -1,0 +1,76 @@
+# shellcheck shell=bash
+# What the keyboard sessions (tools/try-under-xvfb, tools/try-windows-under-xvfb) share: a
+# virtual X display, the journal they convert, and waiting for windows and giving them keys.
+# Sourced; the caller sets `app` to the program's process and `window` to its main window,
+# and may define cleanup_more for what else it must stop.
+
+work=$(mktemp -d)
+display=:$((200 + RANDOM % 700))
+Xvfb "$display" -screen 0 800x600x24 -nolisten tcp >/dev/null 2>&1 &
+xvfb=$!
+cleanup() {
+  kill "${app:-}" 2>/dev/null || true
+  if declare -F cleanup_more >/dev/null; then cleanup_more; fi
+  kill "$xvfb" 2>/dev/null || true
+  rm -rf "$work"
+}
+trap cleanup EXIT
+export DISPLAY=$display
+for _ in $(seq 100); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
+
+printf '<FONT COLOR="9F0000">Day 1</FONT><BR>\r\nMet the @guard# at the gate.<P>\r\n' \
+  >"$work/journal.txt"
+
+fail() { echo "$*" >&2; exit 1; }
+wait_for() { timeout 30 xdotool search --sync --onlyvisible "$@" | tail -1; }
+main_window() { wait_for --name '^Kelthaven Journal Converter$'; }
+file_dialog() { wait_for --name '^Browse to Journal$'; }
+# The final notice: the program's one visible window besides the main one, of `notice_class`.
+# Both are the caller's.
+# shellcheck disable=SC2154
+notice() {
+  xdotool search --onlyvisible --class "$notice_class" | grep -vx "$window" | tail -1
+}
+# With no window manager, the keyboard goes to whichever window is given the focus. A window
+# that has just appeared may still be replaced, so it is looked up again until the focus takes;
+# a busy machine then needs a moment before the window takes keys.
+press_in() {
+  local find=$1 id
+  shift
+  for _ in $(seq 20); do
+    if id=$($find) && [ -n "$id" ] && xdotool windowfocus --sync "$id" 2>/dev/null; then
+      sleep 1
+      xdotool "$@"
+      return
+    fi
+    sleep 0.5
+  done
+  fail "could not give the focus to the $find"
+}
+
+# Waits for the dialog to close and for the notice that stays after it: popups of the closing
+# dialog may linger for a moment.
+wait_for_notice() {
+  local now="" seen=""
+  for _ in $(seq 200); do
+    xdotool search --onlyvisible --name '^Browse to Journal$' >/dev/null || break
+    sleep 0.1
+  done
+  for _ in $(seq 100); do
+    now=$(notice) || now=""
+    [ -n "$now" ] && [ "$now" = "$seen" ] && return
+    seen=$now
+    sleep 0.3
+  done
+  fail "no notice after the journal was chosen"
+}
+
+# Passes when the program has ended and TabDelimJournal.txt holds the converted journal.
+check_converted() {
+  ! kill -0 "$app" 2>/dev/null || fail "the program did not end after the notice"
+  local expected actual
+  expected=$(printf 'Day 1\t\rMet the guard at the gate.\r\r' | od -An -c)
+  actual=$(od -An -c "$work/TabDelimJournal.txt" 2>/dev/null) || fail "no TabDelimJournal.txt"
+  [ "$actual" = "$expected" ] || fail "unexpected output: $actual"
+  echo "TabDelimJournal.txt landed beside the journal, converted; the program ended"
+}
