@@ -12,9 +12,7 @@ namespace {
 
 class EarlyFlush {
  public:
-  EarlyFlush() {
-    if (::syscall(SYS_io_setup, 1, &context_) != 0) context_ = 0;
-  }
+  EarlyFlush() = default;
   ~EarlyFlush() {
     if (context_ != 0) ::syscall(SYS_io_destroy, context_);
   }
@@ -22,10 +20,9 @@ class EarlyFlush {
   EarlyFlush& operator=(const EarlyFlush&) = delete;
 
   void Written(int fd, std::uint64_t begin, std::uint64_t end) {
-    if (context_ == 0) return;
     if (begin == 0) flushed_ = 0;
     Settle(fd_, false);
-    if (fd_ != -1 || end - flushed_ < kStretch) return;
+    if (fd_ != -1 || end - flushed_ < kStretch || !Ready()) return;
     request_ = {};
     request_.aio_fildes = static_cast<std::uint32_t>(fd);
     request_.aio_lio_opcode = IOCB_CMD_FDSYNC;
@@ -51,6 +48,16 @@ class EarlyFlush {
   }
 
  private:
+  // The context, set up by the first file that needs it and kept for the rest of the run. A
+  // system that refuses one (too many contexts in use) is not asked again.
+  bool Ready() {
+    if (context_ == 0 && !refused_ && ::syscall(SYS_io_setup, 1, &context_) != 0) {
+      context_ = 0;
+      refused_ = true;
+    }
+    return context_ != 0;
+  }
+
   void Settle(int fd, bool wait) {
     if (fd == -1 || fd != fd_) return;
     io_event event{};
@@ -69,6 +76,7 @@ class EarlyFlush {
   }
 
   aio_context_t context_ = 0;
+  bool refused_ = false;
   iocb request_{};
   // The descriptor whose flush is on its way, and the one whose flush failed: read when the
   // helper thread closes a file.

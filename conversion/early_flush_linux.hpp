@@ -7,7 +7,9 @@
 // the disk itself. Flushing what a new file has so far while the rest is still being made keeps
 // that wait out of the final flush. The kernel runs the flush on its own (Linux's asynchronous
 // I/O), so the program waits for nothing; one new file is written at a time, by the pass's own
-// thread.
+// thread. Files shorter than one stretch are never flushed early and cost nothing here: the
+// kernel's context for the flushes, whose teardown at exit waits for the kernel, is set up only
+// when a file first grows that long.
 namespace Module1::os::early_flush {
 
 // A new file is flushed early once it has grown by this much since its last early flush.
