@@ -93,8 +93,11 @@ def main():
         times = {name: [] for name in commands}
         busy = {name: [] for name in commands}
         rss = {name: 0 for name in commands}
-        for _ in range(runs):
-            for name, command in commands.items():
+        order = list(commands.items())
+        for turn in range(runs):
+            # Every other turn runs backwards: what ran just before a command (the floor's
+            # deletions, another conversion's) moved its time by 5% at 256 MiB.
+            for name, command in order if turn % 2 == 0 else order[::-1]:
                 if name == "floor":
                     shutil.copyfile(journal, work)
                 # What another command left for the disk to write is not this one's to wait for.
