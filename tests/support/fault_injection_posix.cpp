@@ -7,9 +7,11 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <cerrno>
 #include <cstdarg>
+#include <cstring>
 #include <filesystem>
 #include <map>
 #include <mutex>
@@ -36,11 +38,29 @@ std::map<int, off_t> written_ends;
 std::string shorten_name;
 off_t shorten_size = 0;
 
+// The C library's own calls, looked up once. ThreadSanitizer maps memory and opens files through
+// these stand-ins before it is ready for a guarded static or a mutex, so the table is constant
+// initialized and guarded by a flag.
+struct Found {
+  const char* name;
+  void* real;
+};
+std::array<Found, 32> found{};
+std::atomic_flag finding = ATOMIC_FLAG_INIT;
+
 template <typename Function>
 Function Real(const char* name) {
-  static std::map<std::string, void*> found;
-  void*& real = found[name];
-  if (real == nullptr) real = ::dlsym(RTLD_NEXT, name);
+  while (finding.test_and_set(std::memory_order_acquire)) {
+  }
+  void* real = nullptr;
+  for (Found& entry : found) {
+    if (entry.name == nullptr) entry = {name, ::dlsym(RTLD_NEXT, name)};
+    if (std::strcmp(entry.name, name) == 0) {
+      real = entry.real;
+      break;
+    }
+  }
+  finding.clear(std::memory_order_release);
   return reinterpret_cast<Function>(real);
 }
 
@@ -234,7 +254,10 @@ int unlink(const char* path) {
 // which fails as a flush does, losing what the descriptor wrote. Every other system call passes
 // through untouched: the guard of mapped files makes one from a signal handler.
 long syscall(long number, ...) {
-  static const auto real = Real<long (*)(long, ...)>("syscall");
+  // Looked up ahead of the first fault in a mapped view, whose handler makes a system call.
+  static std::atomic<long (*)(long, ...)> found_real{nullptr};
+  if (found_real.load() == nullptr) found_real = Real<long (*)(long, ...)>("syscall");
+  const auto real = found_real.load();
   va_list arguments;
   va_start(arguments, number);
   long a[6];
