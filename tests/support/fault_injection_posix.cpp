@@ -61,7 +61,8 @@ Function Real(const char* name) {
     }
   }
   finding.clear(std::memory_order_release);
-  return reinterpret_cast<Function>(real);
+  // More names than the table holds are looked up every time.
+  return reinterpret_cast<Function>(real != nullptr ? real : ::dlsym(RTLD_NEXT, name));
 }
 
 // True when this call is the one to fail; errno is then set.
