@@ -37,6 +37,8 @@ std::map<int, std::string> descriptor_paths;
 std::map<int, off_t> written_ends;
 std::string shorten_name;
 off_t shorten_size = 0;
+// The descriptor whose early flush is to fail when its outcome is collected.
+std::atomic<int> failing_flush{-1};
 
 // The C library's own calls, looked up once. ThreadSanitizer maps memory and opens files through
 // these stand-ins before it is ready for a guarded static or a mutex, so the table is constant
@@ -106,6 +108,7 @@ void Arm(std::size_t failing_call, int error) {
   next_call = 0;
   failing = failing_call;
   failing_error = error;
+  failing_flush = -1;
   calls.clear();
 }
 
@@ -251,9 +254,11 @@ int unlink(const char* path) {
 }
 
 // The early flush of a new file goes to the kernel through the raw calls of Linux's own
-// asynchronous I/O. Its submission is one call; its outcome, when it is collected, is another,
-// which fails as a flush does, losing what the descriptor wrote. Every other system call passes
-// through untouched: the guard of mapped files makes one from a signal handler.
+// asynchronous I/O. Its submission is one call; its outcome is another, which fails as a flush
+// does, losing what the descriptor wrote. The outcome takes its place among the calls right after
+// the submission: when it is collected depends on how soon the disk is done, and a failing run
+// must fail the same call as the run it was counted in. Every other system call passes through
+// untouched: the guard of mapped files makes one from a signal handler.
 long syscall(long number, ...) {
   // Looked up ahead of the first fault in a mapped view, whose handler makes a system call.
   static std::atomic<long (*)(long, ...)> found_real{nullptr};
@@ -266,13 +271,18 @@ long syscall(long number, ...) {
   va_end(arguments);
   if (number == SYS_io_submit) {
     const auto* const* requests = reinterpret_cast<const iocb* const*>(a[2]);
-    if (Fails("io_submit", PathOf(static_cast<int>(requests[0]->aio_fildes)))) return -1;
+    const int fd = static_cast<int>(requests[0]->aio_fildes);
+    if (Fails("io_submit", PathOf(fd))) return -1;
+    const int kept_errno = errno;
+    if (Fails("early flush", PathOf(fd))) faults::failing_flush = fd;
+    errno = kept_errno;
   }
   const long result = real(number, a[0], a[1], a[2], a[3], a[4], a[5]);
   if (number == SYS_io_getevents && result == 1) {
     auto* event = reinterpret_cast<io_event*>(a[3]);
     const int fd = static_cast<int>(reinterpret_cast<const iocb*>(event->obj)->aio_fildes);
-    if (Fails("early flush", PathOf(fd))) {
+    int failing_fd = fd;
+    if (faults::failing_flush.compare_exchange_strong(failing_fd, -1)) {
       faults::LoseWhatWasWritten(fd);
       event->res = -faults::failing_error;
     }

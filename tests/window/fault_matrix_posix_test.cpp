@@ -209,12 +209,18 @@ TEST(FaultMatrix, EveryFailingCallKeepsThePromise) {
 
 // A journal large enough that every new file, the last one too, grows past the stretch after
 // which it is flushed early, while it is still being written: failing to start that flush
-// changes nothing, and its failure is the failure of the flush.
+// changes nothing, and its failure is the failure of the flush. No file grows past two stretches:
+// a second early flush of a file starts only if the first is done by then, and the calls of one
+// run would no longer be those of the next.
 TEST(EarlyFlush, FailingKeepsThePromise) {
-  const std::uint64_t past_the_stretch = Module1::os::early_flush::kStretch + (4 << 20);
+  const std::uint64_t stretch = Module1::os::early_flush::kStretch;
+  const std::uint64_t past_the_stretch = stretch + (4 << 20);
+  // Text that the conversion keeps, so that the files shrink little from pass to pass.
+  const std::string record = kJournal + std::string(400, '.');
   std::string journal;
-  const std::size_t copies = past_the_stretch / test::ReferenceConversion(kJournal).size() + 1;
-  for (std::size_t i = 0; i < copies; ++i) journal += kJournal;
+  const std::size_t copies = past_the_stretch / test::ReferenceConversion(record).size() + 1;
+  for (std::size_t i = 0; i < copies; ++i) journal += record;
+  ASSERT_LT(journal.size(), 2 * stretch);
   const Baseline base = CleanRun(journal);
   ASSERT_GE(base.converted.size(), past_the_stretch);
   ASSERT_TRUE(base.clean.output == base.converted);
