@@ -11,10 +11,12 @@
 
 int main(int argc, char* argv[]) {
   if (argc < 3) {
-    std::cerr << "usage: make_journal OUTPUT SIZE_MIB [SEED]\n";
+    std::cerr << "usage: make_journal OUTPUT SIZE[K|M] [SEED]  (SIZE in MiB, or KiB with K)\n";
     return 2;
   }
-  const std::size_t target = std::strtoull(argv[2], nullptr, 10) << 20;
+  char* unit = nullptr;
+  const std::size_t amount = std::strtoull(argv[2], &unit, 10);
+  const std::size_t target = amount << (*unit == 'K' || *unit == 'k' ? 10 : 20);
   std::mt19937_64 random(argc > 3 ? std::strtoull(argv[3], nullptr, 10) : 20261218);
   const auto pick = [&](const std::vector<std::string>& words) {
     return words[random() % words.size()];

@@ -13,6 +13,20 @@ import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 FLOOR = 'for i in 1 2 3 4 5 6; do cp "$1" "$1.tmp" && sync "$1.tmp" && mv "$1.tmp" "$1"; done'
+# The most convert_bench may take against the floor, by journal size in KiB: a short journal's
+# conversion is mostly waiting for the disk to flush, which the floor's copies wait for as well.
+FLOOR_TARGETS = {64: 0.50, 1 << 10: 0.75, 8 << 10: 0.90, 64 << 10: 0.90, 256 << 10: 0.95}
+
+
+def kib_of(size):
+    """A journal size as written on the command line ("64K", "8M" or "8", in MiB) in KiB."""
+    if size[-1] in "Kk":
+        return int(size[:-1])
+    return int(size.rstrip("Mm")) << 10
+
+
+def label(kib):
+    return f"{kib} KiB" if kib < 1024 else f"{kib >> 10} MiB"
 
 
 def busy_ms(device):
@@ -46,8 +60,12 @@ def run(command, device):
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--build", default="build")
-    parser.add_argument("--sizes", default="64,256", help="journal sizes in MiB")
-    parser.add_argument("--runs", type=int, default=5)
+    parser.add_argument("--sizes", default="64K,1M,8M,64M,256M",
+                        help="journal sizes in MiB, or in KiB with K (64K)")
+    parser.add_argument("--runs", type=int, default=5, help="paired runs of each large journal")
+    parser.add_argument("--small-runs", type=int, default=21,
+                        help="paired runs of each journal under 64 MiB, where the disk's mood"
+                             " weighs more")
     parser.add_argument("--folder", default=os.path.join(HERE, "out"))
     parser.add_argument("--against", help="another convert_bench to pair with, for comparison")
     parser.add_argument("--no-python", action="store_true", help="leave the Python yardstick out")
@@ -59,10 +77,12 @@ def main():
     folder_device = os.stat(args.folder).st_dev
     device = (os.major(folder_device), os.minor(folder_device))
     medians = {}
-    for mib in (int(s) for s in args.sizes.split(",")):
-        journal = os.path.join(args.folder, f"journal-{mib}.txt")
+    for kib in (kib_of(s) for s in args.sizes.split(",")):
+        name = f"{kib}K" if kib < 1024 else f"{kib >> 10}"
+        journal = os.path.join(args.folder, f"journal-{name}.txt")
         if not os.path.exists(journal):
-            subprocess.run([make_journal, journal, str(mib)], check=True)
+            subprocess.run([make_journal, journal, name], check=True)
+        runs = args.runs if kib >= 64 << 10 else args.small_runs
         size = os.path.getsize(journal)
         work = os.path.join(args.folder, "floor.txt")
         commands = {"ours": [convert_bench, journal], "floor": ["bash", "-c", FLOOR, "floor", work]}
@@ -73,8 +93,11 @@ def main():
         times = {name: [] for name in commands}
         busy = {name: [] for name in commands}
         rss = {name: 0 for name in commands}
-        for _ in range(args.runs):
-            for name, command in commands.items():
+        order = list(commands.items())
+        for turn in range(runs):
+            # Every other turn runs backwards: what ran just before a command (the floor's
+            # deletions, another conversion's) moved its time by 5% at 256 MiB.
+            for name, command in order if turn % 2 == 0 else order[::-1]:
                 if name == "floor":
                     shutil.copyfile(journal, work)
                 # What another command left for the disk to write is not this one's to wait for.
@@ -86,14 +109,15 @@ def main():
                 rss[name] = max(rss[name], peak)
         os.remove(work)
         median = {name: statistics.median(values) for name, values in times.items()}
-        medians[mib] = median["ours"]
+        medians[kib] = median["ours"]
         rss_limit = 64 * 1024
-        print(f"{mib} MiB journal ({size} bytes), medians of {args.runs} paired runs:")
-        print(f"  convert_bench  {median['ours']:7.2f} s  peak {rss['ours'] / 1024:7.1f} MiB"
+        print(f"{label(kib)} journal ({size} bytes), medians of {runs} paired runs:")
+        print(f"  convert_bench  {median['ours']:7.3f} s  peak {rss['ours'] / 1024:7.1f} MiB"
               f"  (target <= {rss_limit / 1024:.0f} MiB: "
               f"{'ok' if rss['ours'] <= rss_limit else 'OVER'})")
-        print(f"  I/O floor      {median['floor']:7.2f} s  ratio {median['ours'] / median['floor']:.2f}"
-              f" (target <= 1.00 single-threaded, <= 0.80 with the release off the critical path)")
+        target = FLOOR_TARGETS.get(kib)
+        print(f"  I/O floor      {median['floor']:7.3f} s  ratio {median['ours'] / median['floor']:.2f}"
+              + (f" (target <= {target:.2f})" if target else ""))
         if busy["ours"] and busy["floor"]:
             # The disk busy all the time is as fast as the conversion can go on it.
             ours_busy, floor_busy = (statistics.median(busy[n]) for n in ("ours", "floor"))
@@ -107,11 +131,12 @@ def main():
             print(f"  against        {median['against']:7.2f} s  peak {rss['against'] / 1024:7.1f} MiB"
                   f"  ratio {median['ours'] / median['against']:.2f}"
                   f"  (its ratio to the floor {median['against'] / median['floor']:.2f})")
+    # How time grows, where the fixed costs of a run no longer count: the two largest journals.
     sizes = sorted(medians)
     if len(sizes) >= 2:
-        small, large = sizes[0], sizes[-1]
+        small, large = sizes[-2], sizes[-1]
         ratio = medians[large] / medians[small]
-        print(f"time at {large} MiB against {small} MiB: {ratio:.2f}"
+        print(f"time at {label(large)} against {label(small)}: {ratio:.2f}"
               f" (linear is {large / small:.2f}; target {0.85 * large / small:.1f} to "
               f"{1.15 * large / small:.1f})")
 

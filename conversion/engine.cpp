@@ -27,10 +27,6 @@ constexpr std::array<Pass, 6> kPasses{{
     {"\n", ""},
 }};
 
-// Behind the read position, the pages read are let go of every stretch of this size, which
-// keeps the memory a pass holds small whatever the file's size.
-constexpr std::size_t kDropStretch = std::size_t{16} << 20;
-
 // Runs over the view front to back and lets go of what it has read.
 class Reader {
  public:

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <string>
 
 #include "conversion/ask_user.hpp"
@@ -9,6 +10,11 @@ namespace Module1 {
 // The working copy that ConvertJournal rewrites; a bare name resolves against the current
 // directory.
 inline std::string WorkFilePath;
+
+// A pass searches and copies a file stretch by stretch of this size and, behind the read
+// position, lets go of the pages read every stretch, which keeps the memory it holds small
+// whatever the file's size.
+inline constexpr std::size_t kDropStretch = std::size_t{16} << 20;
 
 enum class PassResult { Replaced, NothingToReplace, Failed };
 

@@ -1,20 +1,18 @@
 #include <fcntl.h>
-#include <linux/aio_abi.h>
-#include <signal.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
-#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <utility>
 
+#include "conversion/early_flush_linux.hpp"
 #include "conversion/os_file.hpp"
+#include "conversion/view_guard_posix.hpp"
 
 namespace Module1::os {
 namespace {
@@ -36,143 +34,19 @@ std::error_code ShortenedError() {
   return {EIO, shortened};
 }
 
-// Another program may shorten the working copy while its view is read; touching a page beyond
-// the new end then raises SIGBUS. The handler puts a page of zeros there and notes the loss, and
-// the pass, which checks for it after using the text, reads the file afresh. One view is live at
-// a time.
-std::atomic<std::uintptr_t> live_begin{0};
-std::atomic<std::uintptr_t> live_end{0};
-std::atomic<bool> live_cut{false};
-struct sigaction previous_action {};
-
-void PassOn(int signal, siginfo_t* info, void* context) {
-  if ((previous_action.sa_flags & SA_SIGINFO) != 0) {
-    previous_action.sa_sigaction(signal, info, context);
-  } else if (previous_action.sa_handler != SIG_IGN && previous_action.sa_handler != SIG_DFL) {
-    previous_action.sa_handler(signal);
-  } else {
-    // The fault comes back on return and, with the default action, ends the process as it
-    // would have without us.
-    ::signal(signal, SIG_DFL);
-  }
-}
-
-void OnBusError(int signal, siginfo_t* info, void* context) {
-  const auto address = reinterpret_cast<std::uintptr_t>(info->si_addr);
-  if (address < live_begin.load() || address >= live_end.load())
-    return PassOn(signal, info, context);
-  const auto page = static_cast<std::uintptr_t>(::sysconf(_SC_PAGESIZE));
-  // The mmap system call itself, which is safe in a signal handler on Linux (the C library's
-  // wrapper adds nothing but errno).
-  const long mapped = ::syscall(SYS_mmap, address & ~(page - 1), page, PROT_READ,
-                                MAP_FIXED | MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-  if (mapped == -1) return PassOn(signal, info, context);
-  live_cut.store(true);
-}
-
-// AddressSanitizer, which catches SIGBUS itself, lets a program set its own handler by default
-// (handle_sigbus=1); its handler is then the previous one that other faults are passed on to.
-void GuardViews() {
-  static const bool installed = [] {
-    struct sigaction action {};
-    action.sa_sigaction = OnBusError;
-    action.sa_flags = SA_SIGINFO;
-    sigemptyset(&action.sa_mask);
-    ::sigaction(SIGBUS, &action, &previous_action);
-    return true;
-  }();
-  (void)installed;
-}
-
 int Descriptor(const File& file) { return static_cast<int>(file.handle()); }
-
-// A disk with a volatile cache writes what it holds only when flushed, at about the speed of
-// the disk itself. Flushing what a new file has so far while the rest is still being made keeps
-// that wait out of the final flush. The kernel runs the flush on its own, so the program waits
-// for nothing; one new file is written at a time, by the pass's own thread.
-class EarlyFlush {
- public:
-  EarlyFlush() {
-    if (::syscall(SYS_io_setup, 1, &context_) != 0) context_ = 0;
-  }
-  ~EarlyFlush() {
-    if (context_ != 0) ::syscall(SYS_io_destroy, context_);
-  }
-  EarlyFlush(const EarlyFlush&) = delete;
-  EarlyFlush& operator=(const EarlyFlush&) = delete;
-
-  // The bytes of `fd` from `begin` to `end` have been handed to the system; a stretch that
-  // begins at 0 is the first of a new file.
-  void Written(int fd, std::uint64_t begin, std::uint64_t end) {
-    if (context_ == 0) return;
-    if (begin == 0) flushed_ = 0;
-    Settle(fd_, false);
-    if (fd_ != -1 || end - flushed_ < kStretch) return;
-    request_ = {};
-    request_.aio_fildes = static_cast<std::uint32_t>(fd);
-    request_.aio_lio_opcode = IOCB_CMD_FDSYNC;
-    iocb* requests[] = {&request_};
-    // Not started is no failure: the final flush does it all.
-    if (::syscall(SYS_io_submit, context_, 1, requests) == 1) {
-      fd_ = fd;
-      flushed_ = end;
-    }
-  }
-
-  // Waits for the early flush of `fd`, if one is on its way; the error it met, if any, which a
-  // second flush would not report again.
-  std::error_code Finish(int fd) {
-    Settle(fd, true);
-    if (fd != failed_fd_) return {};
-    failed_fd_ = -1;
-    return {failure_, std::system_category()};
-  }
-
-  // A descriptor that is closing no longer has a flush on its way or a failure to report.
-  void Forget(int fd) {
-    if (fd != fd_.load() && fd != failed_fd_) return;
-    Settle(fd, true);
-    if (fd == failed_fd_) failed_fd_ = -1;
-  }
-
- private:
-  static constexpr std::uint64_t kStretch = std::uint64_t{16} << 20;
-
-  void Settle(int fd, bool wait) {
-    if (fd == -1 || fd != fd_) return;
-    io_event event{};
-    long got = 0;
-    do {
-      got = ::syscall(SYS_io_getevents, context_, wait ? 1 : 0, 1, &event, nullptr);
-    } while (got < 0 && errno == EINTR);
-    if (got == 0) return;
-    // A flush whose outcome cannot be learnt counts as failed.
-    const int failure = got < 0 ? errno : event.res < 0 ? static_cast<int>(-event.res) : 0;
-    if (failure != 0) {
-      failed_fd_ = fd;
-      failure_ = failure;
-    }
-    fd_ = -1;
-  }
-
-  aio_context_t context_ = 0;
-  iocb request_{};
-  // The descriptor whose flush is on its way, and the one whose flush failed: read when the
-  // helper thread closes a file.
-  std::atomic<int> fd_{-1};
-  std::atomic<int> failed_fd_{-1};
-  std::uint64_t flushed_ = 0;
-  int failure_ = 0;
-};
-
-EarlyFlush& early_flush() {
-  static EarlyFlush flush;
-  return flush;
-}
 
 std::string FolderOf(const std::string& path) {
   const std::filesystem::path folder = std::filesystem::path(path).parent_path();
   return folder.empty() ? "." : folder.string();
+}
+
+// The open file's status, when it is a regular file.
+std::error_code RegularStatus(const File& file, struct stat& status) {
+  if (::fstat(Descriptor(file), &status) != 0) return LastError();
+  if (S_ISDIR(status.st_mode)) return std::make_error_code(std::errc::is_a_directory);
+  if (!S_ISREG(status.st_mode)) return NotRegularFileError();
+  return {};
 }
 
 }  // namespace
@@ -182,7 +56,7 @@ std::error_code LastError() { return {errno, std::system_category()}; }
 // Linux releases the descriptor even when close reports an error; EINTR is no failure there.
 std::error_code File::Close() {
   if (!is_open()) return {};
-  early_flush().Forget(static_cast<int>(handle_));
+  early_flush::Forget(static_cast<int>(handle_));
   const int result = ::close(static_cast<int>(std::exchange(handle_, kClosed)));
   return result == 0 || errno == EINTR ? std::error_code{} : LastError();
 }
@@ -192,14 +66,6 @@ std::error_code OpenForInput(const std::string& path, File& file) {
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
   if (fd < 0) return LastError();
   file.Adopt(fd);
-  return {};
-}
-
-// The open file's status, when it is a regular file.
-std::error_code RegularStatus(const File& file, struct stat& status) {
-  if (::fstat(Descriptor(file), &status) != 0) return LastError();
-  if (S_ISDIR(status.st_mode)) return std::make_error_code(std::errc::is_a_directory);
-  if (!S_ISREG(status.st_mode)) return NotRegularFileError();
   return {};
 }
 
@@ -217,17 +83,13 @@ std::error_code MapAll(const File& file, View& view) {
   const auto length = static_cast<std::uint64_t>(status.st_size);
   if (length == 0) return {};
   if (length > SIZE_MAX) return std::make_error_code(std::errc::file_too_large);
-  GuardViews();
   void* mapped = ::mmap(nullptr, length, PROT_READ, MAP_SHARED, Descriptor(file), 0);
   if (mapped == MAP_FAILED) return LastError();
   view.data_ = static_cast<const char*>(mapped);
   view.size_ = static_cast<std::size_t>(length);
   view.identity_ = {static_cast<std::uint64_t>(status.st_dev),
                     static_cast<std::uint64_t>(status.st_ino)};
-  live_cut.store(false);
-  live_end.store(0);
-  live_begin.store(reinterpret_cast<std::uintptr_t>(view.data_));
-  live_end.store(reinterpret_cast<std::uintptr_t>(view.data_) + view.size_);
+  GuardView(view.data_, view.size_);
   return {};
 }
 
@@ -241,9 +103,7 @@ void View::Drop(std::size_t begin, std::size_t end) const {
 
 std::error_code View::Cut(const std::string& path) const {
   if (data_ == nullptr) return {};
-  if (live_begin.load() == reinterpret_cast<std::uintptr_t>(data_) && live_cut.load()) {
-    return ShortenedError();
-  }
+  if (GuardedViewWasCut(data_)) return ShortenedError();
   // Cut within its last page, the file raises no fault, yet the bytes it lost read as zeros.
   // A path that names another file by now is not this one cut short.
   struct stat status {};
@@ -256,8 +116,7 @@ std::error_code View::Cut(const std::string& path) const {
 
 void View::Release() noexcept {
   if (data_ == nullptr) return;
-  auto begin = reinterpret_cast<std::uintptr_t>(data_);
-  if (live_begin.compare_exchange_strong(begin, 0)) live_end.store(0);
+  UnguardView(data_);
   // munmap fails only for a range that was never mapped, which this one always was.
   ::munmap(const_cast<char*>(std::exchange(data_, nullptr)), std::exchange(size_, 0));
 }
@@ -320,11 +179,11 @@ std::error_code WriteAt(const File& file, std::string_view bytes, std::uint64_t 
 void StartWriteback(const File& file, std::uint64_t offset, std::uint64_t length) {
   ::sync_file_range(Descriptor(file), static_cast<off_t>(offset), static_cast<off_t>(length),
                     SYNC_FILE_RANGE_WRITE);
-  early_flush().Written(Descriptor(file), offset, offset + length);
+  early_flush::Written(Descriptor(file), offset, offset + length);
 }
 
 std::error_code FlushToDisk(const File& file) {
-  if (const std::error_code error = early_flush().Finish(Descriptor(file))) return error;
+  if (const std::error_code error = early_flush::Finish(Descriptor(file))) return error;
   return ::fsync(Descriptor(file)) == 0 ? std::error_code{} : LastError();
 }
 

@@ -102,7 +102,7 @@ TEST(ReplaceInFile, AnAbandonedPassHoldsNoDescriptor) {
 // that straddles the end of the first stretch, or begins or ends right at it, is found all the
 // same, and the text around it comes through whole.
 TEST(ReplaceInFile, FindsMatchesWhereverTheyFallInALargeFile) {
-  const std::size_t stretch = std::size_t{16} << 20;
+  const std::size_t stretch = Module1::kDropStretch;
   const std::string find = "</FONT><BR>";
   for (const std::size_t before_end : {std::size_t{0}, std::size_t{1}, std::size_t{5},
                                        find.size() - 1, find.size(), find.size() + 1}) {

@@ -7,9 +7,11 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <cerrno>
 #include <cstdarg>
+#include <cstring>
 #include <filesystem>
 #include <map>
 #include <mutex>
@@ -35,13 +37,34 @@ std::map<int, std::string> descriptor_paths;
 std::map<int, off_t> written_ends;
 std::string shorten_name;
 off_t shorten_size = 0;
+// The descriptor whose early flush is to fail when its outcome is collected.
+std::atomic<int> failing_flush{-1};
+
+// The C library's own calls, looked up once. ThreadSanitizer maps memory and opens files through
+// these stand-ins before it is ready for a guarded static or a mutex, so the table is constant
+// initialized and guarded by a flag.
+struct Found {
+  const char* name;
+  void* real;
+};
+std::array<Found, 32> found{};
+std::atomic_flag finding = ATOMIC_FLAG_INIT;
 
 template <typename Function>
 Function Real(const char* name) {
-  static std::map<std::string, void*> found;
-  void*& real = found[name];
-  if (real == nullptr) real = ::dlsym(RTLD_NEXT, name);
-  return reinterpret_cast<Function>(real);
+  while (finding.test_and_set(std::memory_order_acquire)) {
+  }
+  void* real = nullptr;
+  for (Found& entry : found) {
+    if (entry.name == nullptr) entry = {name, ::dlsym(RTLD_NEXT, name)};
+    if (std::strcmp(entry.name, name) == 0) {
+      real = entry.real;
+      break;
+    }
+  }
+  finding.clear(std::memory_order_release);
+  // More names than the table holds are looked up every time.
+  return reinterpret_cast<Function>(real != nullptr ? real : ::dlsym(RTLD_NEXT, name));
 }
 
 // True when this call is the one to fail; errno is then set.
@@ -85,6 +108,7 @@ void Arm(std::size_t failing_call, int error) {
   next_call = 0;
   failing = failing_call;
   failing_error = error;
+  failing_flush = -1;
   calls.clear();
 }
 
@@ -230,11 +254,16 @@ int unlink(const char* path) {
 }
 
 // The early flush of a new file goes to the kernel through the raw calls of Linux's own
-// asynchronous I/O. Its submission is one call; its outcome, when it is collected, is another,
-// which fails as a flush does, losing what the descriptor wrote. Every other system call passes
-// through untouched: the guard of mapped files makes one from a signal handler.
+// asynchronous I/O. Its submission is one call; its outcome is another, which fails as a flush
+// does, losing what the descriptor wrote. The outcome takes its place among the calls right after
+// the submission: when it is collected depends on how soon the disk is done, and a failing run
+// must fail the same call as the run it was counted in. Every other system call passes through
+// untouched: the guard of mapped files makes one from a signal handler.
 long syscall(long number, ...) {
-  static const auto real = Real<long (*)(long, ...)>("syscall");
+  // Looked up ahead of the first fault in a mapped view, whose handler makes a system call.
+  static std::atomic<long (*)(long, ...)> found_real{nullptr};
+  if (found_real.load() == nullptr) found_real = Real<long (*)(long, ...)>("syscall");
+  const auto real = found_real.load();
   va_list arguments;
   va_start(arguments, number);
   long a[6];
@@ -242,13 +271,18 @@ long syscall(long number, ...) {
   va_end(arguments);
   if (number == SYS_io_submit) {
     const auto* const* requests = reinterpret_cast<const iocb* const*>(a[2]);
-    if (Fails("io_submit", PathOf(static_cast<int>(requests[0]->aio_fildes)))) return -1;
+    const int fd = static_cast<int>(requests[0]->aio_fildes);
+    if (Fails("io_submit", PathOf(fd))) return -1;
+    const int kept_errno = errno;
+    if (Fails("early flush", PathOf(fd))) faults::failing_flush = fd;
+    errno = kept_errno;
   }
   const long result = real(number, a[0], a[1], a[2], a[3], a[4], a[5]);
   if (number == SYS_io_getevents && result == 1) {
     auto* event = reinterpret_cast<io_event*>(a[3]);
     const int fd = static_cast<int>(reinterpret_cast<const iocb*>(event->obj)->aio_fildes);
-    if (Fails("early flush", PathOf(fd))) {
+    int failing_fd = fd;
+    if (faults::failing_flush.compare_exchange_strong(failing_fd, -1)) {
       faults::LoseWhatWasWritten(fd);
       event->res = -faults::failing_error;
     }

@@ -11,6 +11,7 @@
 #include <iostream>
 #include <map>
 
+#include "conversion/early_flush_linux.hpp"
 #include "tests/support/fault_injection.hpp"
 #include "tests/support/reference.hpp"
 #include "tests/support/scripted_platform.hpp"
@@ -105,110 +106,138 @@ std::string Shown(const std::string& bytes) {
   return shown;
 }
 
-TEST(FaultMatrix, EveryFailingCallKeepsThePromise) {
-  const RunResult clean = Convert(faults::kNone, 0, Module1::Answer::No);
-  ASSERT_EQ(clean.outcome, ConvertOutcome::Completed);
-  const std::string converted = test::ReferenceConversion(kJournal);
-  ASSERT_EQ(clean.output, converted);
-  const std::vector<int> phases = Phases(clean.calls);
-  ASSERT_EQ(phases.back(), 6);
+// A clean conversion of `journal`, and what a run with one failing call is checked against.
+struct Baseline {
+  std::string journal;
+  std::string converted;
+  RunResult clean;
+  std::vector<int> phases;
+};
+
+Baseline CleanRun(const std::string& journal) {
+  Baseline base{journal,
+                test::ReferenceConversion(journal),
+                Convert(faults::kNone, 0, Module1::Answer::No, journal),
+                {}};
+  base.phases = Phases(base.clean.calls);
+  return base;
+}
+
+struct Answered {
+  RunResult no;
+  RunResult yes;
+};
+
+// Runs the conversion with call `k` of the clean run failing, answered No and then Yes. Either
+// way the journal is untouched, nothing else is left in the folder and no descriptor leaks.
+// Answered No, a call that may fail unnoticed changes nothing; any other call is reported with
+// its error and the file at fault, the conversion is not reported complete, and the output is
+// what the steps before the failing one made of it. Answered Yes, the conversion completes.
+Answered ExpectThePromiseKept(const Baseline& base, std::size_t k) {
+  const faults::Call& call = base.clean.calls[k];
+  const auto injected = kInjected.find(call.name);
+  EXPECT_NE(injected, kInjected.end()) << "no error chosen for " << call.name;
+  if (injected == kInjected.end()) return {};
+  const int error = injected->second;
   const std::vector<std::string> two_files = {"TabDelimJournal.txt", "journal.txt"};
+  const int phase = base.phases[k];
+
+  Answered runs{Convert(k, error, Module1::Answer::No, base.journal),
+                Convert(k, error, Module1::Answer::Yes, base.journal)};
+  const RunResult& no = runs.no;
+  EXPECT_TRUE(no.journal == base.journal);
+  EXPECT_EQ(no.listing, two_files);
+  EXPECT_EQ(no.leaked_descriptors, 0);
+  if (MayFailUnnoticed(call)) {
+    EXPECT_EQ(no.outcome, ConvertOutcome::Completed);
+    EXPECT_TRUE(no.output == base.converted);
+  } else if (no.boxes.size() < 2) {
+    ADD_FAILURE() << "no prompt and notice, " << no.boxes.size() << " boxes";
+  } else {
+    EXPECT_EQ(no.boxes[0].buttons, Buttons::YesNoCancel);
+    // The file at fault: the journal for its own calls and its folder, else the output.
+    const bool journal_at_fault =
+        std::filesystem::path(call.path).filename() == "journal.txt" || call.name == "chdir";
+    const std::string& prompt = no.boxes[0].prompt;
+    const std::string start = "Error " + std::to_string(error) + " processing file ";
+    const std::string end = (journal_at_fault ? "/journal.txt" : "TabDelimJournal.txt") +
+                            std::string("\r\n") + std::strerror(error) + "\r\nTry again?";
+    EXPECT_TRUE(prompt.starts_with(start) && prompt.ends_with(end) &&
+                (journal_at_fault || prompt == start + end))
+        << prompt;
+    EXPECT_EQ(no.outcome, ConvertOutcome::Failed);
+    EXPECT_EQ(no.boxes.back().prompt, phase == 0 ? kCopyFailedNotice : kPassFailedNotice);
+    EXPECT_TRUE(no.output ==
+                (phase == 0 ? kOldOutput : test::ReferenceConversion(base.journal, phase)));
+  }
+
+  const RunResult& yes = runs.yes;
+  EXPECT_EQ(yes.outcome, ConvertOutcome::Completed);
+  EXPECT_TRUE(yes.output == base.converted);
+  EXPECT_TRUE(yes.journal == base.journal);
+  EXPECT_EQ(yes.listing, two_files);
+  EXPECT_EQ(yes.leaked_descriptors, 0);
+  return runs;
+}
+
+TEST(FaultMatrix, EveryFailingCallKeepsThePromise) {
+  const Baseline base = CleanRun(kJournal);
+  ASSERT_EQ(base.clean.outcome, ConvertOutcome::Completed);
+  ASSERT_EQ(base.clean.output, base.converted);
+  ASSERT_EQ(base.phases.back(), 6);
 
   std::cout << "call | error | answer | journal | TabDelimJournal.txt | folder | answer | "
                "TabDelimJournal.txt\n";
-  for (std::size_t k = 0; k < clean.calls.size(); ++k) {
-    const faults::Call& call = clean.calls[k];
+  for (std::size_t k = 0; k < base.clean.calls.size(); ++k) {
+    const faults::Call& call = base.clean.calls[k];
     SCOPED_TRACE("call " + std::to_string(k) + ": " + Label(call));
+    const auto [no, yes] = ExpectThePromiseKept(base, k);
     const auto injected = kInjected.find(call.name);
-    ASSERT_NE(injected, kInjected.end()) << "no error chosen for " << call.name;
-    const int error = injected->second;
-
-    const RunResult no = Convert(k, error, Module1::Answer::No);
-    EXPECT_EQ(no.journal, kJournal);
-    EXPECT_EQ(no.listing, two_files);
-    EXPECT_EQ(no.leaked_descriptors, 0);
-    if (MayFailUnnoticed(call)) {
-      EXPECT_EQ(no.outcome, ConvertOutcome::Completed);
-      EXPECT_EQ(no.output, converted);
-    } else {
-      ASSERT_GE(no.boxes.size(), 2u);
-      EXPECT_EQ(no.boxes[0].buttons, Buttons::YesNoCancel);
-      EXPECT_NE(no.boxes[0].prompt.find(std::strerror(error)), std::string::npos)
-          << no.boxes[0].prompt;
-      // The file at fault: the journal for its own calls and its folder, else the output.
-      const bool journal_at_fault =
-          std::filesystem::path(call.path).filename() == "journal.txt" || call.name == "chdir";
-      EXPECT_NE(
-          no.boxes[0].prompt.find(journal_at_fault ? "/journal.txt\r\n"
-                                                   : " processing file TabDelimJournal.txt\r\n"),
-          std::string::npos)
-          << no.boxes[0].prompt;
-      EXPECT_EQ(no.outcome, ConvertOutcome::Failed);
-      EXPECT_EQ(no.boxes.back().prompt, phases[k] == 0 ? kCopyFailedNotice : kPassFailedNotice);
-      EXPECT_EQ(no.output,
-                phases[k] == 0 ? kOldOutput : test::ReferenceConversion(kJournal, phases[k]));
-    }
-
-    const RunResult yes = Convert(k, error, Module1::Answer::Yes);
-    EXPECT_EQ(yes.outcome, ConvertOutcome::Completed);
-    EXPECT_EQ(yes.output, converted);
-    EXPECT_EQ(yes.journal, kJournal);
-    EXPECT_EQ(yes.listing, two_files);
-    EXPECT_EQ(yes.leaked_descriptors, 0);
-
-    std::cout << Label(call) << " | " << std::strerror(error) << " | No | "
+    std::cout << Label(call) << " | "
+              << (injected == kInjected.end() ? "?" : std::strerror(injected->second)) << " | No | "
               << (no.journal == kJournal ? "unchanged" : "CHANGED") << " | \"" << Shown(no.output)
               << "\" | " << no.listing.size() << " files | Yes | "
-              << (yes.output == converted ? "converted" : "\"" + Shown(yes.output) + "\"")
+              << (yes.output == base.converted ? "converted" : "\"" + Shown(yes.output) + "\"")
               << (yes.outcome == ConvertOutcome::Completed ? ", complete" : ", not complete")
               << "\n";
   }
   if (!HasFailure()) {
-    std::cout << clean.calls.size() << " calls, each failed once; answered Yes, every run "
+    std::cout << base.clean.calls.size() << " calls, each failed once; answered Yes, every run "
               << "ended with the complete conversion\n";
   }
 }
 
-// A journal large enough that every new file is flushed early, while it is still being written:
-// failing to start that flush changes nothing, and its failure is the failure of the flush.
+// A journal large enough that every new file, the last one too, grows past the stretch after
+// which it is flushed early, while it is still being written: failing to start that flush
+// changes nothing, and its failure is the failure of the flush. No file grows past two stretches:
+// a second early flush of a file starts only if the first is done by then, and the calls of one
+// run would no longer be those of the next.
 TEST(EarlyFlush, FailingKeepsThePromise) {
+  const std::uint64_t stretch = Module1::os::early_flush::kStretch;
+  const std::uint64_t past_the_stretch = stretch + (4 << 20);
+  // Text that the conversion keeps, so that the files shrink little from pass to pass.
+  const std::string record = kJournal + std::string(400, '.');
   std::string journal;
-  while (journal.size() < (std::size_t{24} << 20)) journal += kJournal;
-  const std::string converted = test::ReferenceConversion(journal);
-  const RunResult clean = Convert(faults::kNone, 0, Module1::Answer::No, journal);
-  ASSERT_EQ(clean.output, converted);
-  const std::vector<int> phases = Phases(clean.calls);
+  const std::size_t copies = past_the_stretch / test::ReferenceConversion(record).size() + 1;
+  for (std::size_t i = 0; i < copies; ++i) journal += record;
+  ASSERT_LT(journal.size(), 2 * stretch);
+  const Baseline base = CleanRun(journal);
+  ASSERT_GE(base.converted.size(), past_the_stretch);
+  ASSERT_TRUE(base.clean.output == base.converted);
   const struct {
     const char* name;
     int phase;
-  } cases[] = {{"io_submit", 0}, {"early flush", 0}, {"early flush", 1}};
+  } cases[] = {{"io_submit", 0}, {"early flush", 0}, {"early flush", 1}, {"early flush", 6}};
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.name) + " in phase " + std::to_string(c.phase));
     std::size_t k = 0;
-    while (k < clean.calls.size() && (clean.calls[k].name != c.name || phases[k] != c.phase)) ++k;
-    ASSERT_LT(k, clean.calls.size()) << "no such call";
-    ASSERT_EQ(Label(clean.calls[k]), std::string(c.name) + " (new file)");
-    const int error = kInjected.at(c.name);
-
-    const RunResult no = Convert(k, error, Module1::Answer::No, journal);
-    EXPECT_EQ(no.journal, journal);
-    EXPECT_EQ(no.listing, (std::vector<std::string>{"TabDelimJournal.txt", "journal.txt"}));
-    EXPECT_EQ(no.leaked_descriptors, 0);
-    if (MayFailUnnoticed(clean.calls[k])) {
-      EXPECT_EQ(no.outcome, ConvertOutcome::Completed);
-      EXPECT_EQ(no.output, converted);
-    } else {
-      ASSERT_GE(no.boxes.size(), 2u);
-      EXPECT_EQ(no.boxes[0].prompt, "Error " + std::to_string(error) +
-                                        " processing file TabDelimJournal.txt\r\n" +
-                                        std::strerror(error) + "\r\nTry again?");
-      EXPECT_EQ(no.outcome, ConvertOutcome::Failed);
-      EXPECT_EQ(no.output, c.phase == 0 ? kOldOutput : test::ReferenceConversion(journal, c.phase));
+    while (k < base.clean.calls.size() &&
+           (base.clean.calls[k].name != c.name || base.phases[k] != c.phase)) {
+      ++k;
     }
-    const RunResult yes = Convert(k, error, Module1::Answer::Yes, journal);
-    EXPECT_EQ(yes.outcome, ConvertOutcome::Completed);
-    EXPECT_EQ(yes.output, converted);
-    EXPECT_EQ(yes.leaked_descriptors, 0);
+    ASSERT_LT(k, base.clean.calls.size()) << "no such call";
+    ASSERT_EQ(Label(base.clean.calls[k]), std::string(c.name) + " (new file)");
+    ExpectThePromiseKept(base, k);
   }
 }
 
