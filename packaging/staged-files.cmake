@@ -11,6 +11,6 @@ foreach(path IN LISTS staged)
 endforeach()
 execute_process(COMMAND chmod 0755 ${folders} COMMAND_ERROR_IS_FATAL ANY)
 if(DEFINED ENV{SOURCE_DATE_EPOCH})
-  execute_process(COMMAND touch -h -d @$ENV{SOURCE_DATE_EPOCH} ${staged} "${CPACK_TEMPORARY_DIRECTORY}"
-                  COMMAND_ERROR_IS_FATAL ANY)
+  execute_process(COMMAND touch -h -d @$ENV{SOURCE_DATE_EPOCH} ${staged}
+                          "${CPACK_TEMPORARY_DIRECTORY}" COMMAND_ERROR_IS_FATAL ANY)
 endif()
