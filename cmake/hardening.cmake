@@ -13,10 +13,11 @@ target_compile_options(kjp_options INTERFACE -fstack-protector-strong -Wformat
 target_compile_options(kjp_options INTERFACE -ffile-prefix-map=${PROJECT_SOURCE_DIR}=.)
 
 # The sanitizers intercept the very calls FORTIFY replaces, and FORTIFY needs optimisation,
-# which Debug builds lack. CMake passes no CPPFLAGS, so it is defined here.
+# which only these build types have. CMake passes no CPPFLAGS, so it is defined here.
 if(NOT (KJP_SANITIZE OR KJP_THREAD_SANITIZE OR KJP_FUZZ))
-  target_compile_options(kjp_options INTERFACE $<$<NOT:$<CONFIG:Debug>>:-U_FORTIFY_SOURCE>
-                                               $<$<NOT:$<CONFIG:Debug>>:-D_FORTIFY_SOURCE=2>)
+  set(kjp_optimised $<CONFIG:Release,RelWithDebInfo,MinSizeRel>)
+  target_compile_options(kjp_options INTERFACE $<${kjp_optimised}:-U_FORTIFY_SOURCE>
+                                               $<${kjp_optimised}:-D_FORTIFY_SOURCE=2>)
 endif()
 
 if(WIN32)
