@@ -35,3 +35,10 @@ set(kjp_docdir ${CMAKE_INSTALL_DATADIR}/doc/${CPACK_DEBIAN_PACKAGE_NAME})
 install(FILES packaging/copyright ${CMAKE_CURRENT_BINARY_DIR}/changelog.gz DESTINATION ${kjp_docdir})
 install(FILES ${CMAKE_CURRENT_BINARY_DIR}/kelthaven-journal-parser.1.gz
         DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+
+# strip keeps the compilers' notes in .comment, a section nothing reads at run time.
+install(CODE "if(CMAKE_INSTALL_DO_STRIP)
+  execute_process(COMMAND \"${CMAKE_OBJCOPY}\" --remove-section=.comment
+    \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}/kelthaven-journal-parser\"
+    COMMAND_ERROR_IS_FATAL ANY)
+endif()")

@@ -1,4 +1,15 @@
 # The Windows downloads: a ZIP of the program and its README, and a per-user NSIS installer.
+
+# Both hold the same bytes of the program: stripped once, here, rather than by each generator.
+# strip writes the time into the header unless given one; zero, as the linker writes.
+set(KJP_SHIPPED_PROGRAM ${PROJECT_BINARY_DIR}/shipped/KelthavenJournalParser.exe)
+add_custom_command(TARGET KelthavenJournalParser POST_BUILD
+  COMMAND ${CMAKE_COMMAND} -E make_directory ${PROJECT_BINARY_DIR}/shipped
+  COMMAND ${CMAKE_COMMAND} -E env SOURCE_DATE_EPOCH=0
+          ${CMAKE_STRIP} --strip-all -o ${KJP_SHIPPED_PROGRAM} $<TARGET_FILE:KelthavenJournalParser>
+  VERBATIM)
+install(PROGRAMS ${KJP_SHIPPED_PROGRAM} DESTINATION .)
+
 set(CPACK_GENERATOR ZIP NSIS)
 set(CPACK_PACKAGE_NAME KelthavenJournalParser)
 set(CPACK_PACKAGE_VERSION ${KJP_VERSION_TEXT})
@@ -6,8 +17,18 @@ set(CPACK_PACKAGE_FILE_NAME KelthavenJournalParser-${KJP_VERSION_TEXT}-win64)
 set(CPACK_PACKAGE_INSTALL_DIRECTORY KelthavenJournalParser)
 set(CPACK_PACKAGE_EXECUTABLE_NAME KelthavenJournalParser)
 set(CPACK_INCLUDE_TOPLEVEL_DIRECTORY OFF)
-set(CPACK_STRIP_FILES ON)
 set(CPACK_NSIS_DISPLAY_NAME "Kelthaven Journal Converter")
+# The installer's version record says what the program's says, read from its resource script.
+foreach(key CompanyName LegalCopyright ProductName)
+  file(STRINGS ${KJP_RESOURCE_DIR}/KelthavenJournalParser.rc.in line REGEX "VALUE \"${key}\"")
+  string(REGEX REPLACE ".*VALUE \"${key}\", \"([^\"]*)\".*" "\\1" CPACK_KJP_${key} "${line}")
+endforeach()
+set(CPACK_KJP_VERSION_QUAD ${PROJECT_VERSION})
+set(CPACK_KJP_VERSION_TEXT ${KJP_VERSION_TEXT})
+# The installer's name says what it is; the ZIP's stays the package's.
+configure_file(${PROJECT_SOURCE_DIR}/packaging/windows-generators.cmake.in windows-generators.cmake
+               @ONLY)
+set(CPACK_PROJECT_CONFIG_FILE ${PROJECT_BINARY_DIR}/windows-generators.cmake)
 set(CPACK_NSIS_PACKAGE_NAME "Kelthaven Journal Converter")
 set(CPACK_NSIS_MUI_ICON ${KJP_RESOURCE_DIR}/KelthavenJournalParser.ico)
 set(CPACK_NSIS_MUI_UNIICON ${KJP_RESOURCE_DIR}/KelthavenJournalParser.ico)
