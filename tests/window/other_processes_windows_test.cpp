@@ -12,6 +12,7 @@
 #include "tests/support/reference.hpp"
 #include "tests/support/scripted_platform.hpp"
 #include "tests/support/test_support.hpp"
+#include "tests/support/test_support_windows.hpp"
 #include "window/convert_command.hpp"
 
 namespace {
@@ -82,13 +83,6 @@ class ScannerHold {
   ChildProcess holder_;
 };
 
-// The prompt for the system's error `number`, in the system's own words.
-std::string PromptFor(const std::string& path, DWORD number) {
-  ::SetLastError(number);
-  return "Error " + std::to_string(number) + " processing file " + path + "\r\n" +
-         Module1::os::LastError().message() + "\r\nTry again?";
-}
-
 class OtherProcessesTest : public testing::Test {
  protected:
   void SetUp() override {
@@ -140,8 +134,8 @@ TEST_F(OtherProcessesTest, ALongerHoldIsAskedAboutAndYesAfterItsReleaseCompletes
     // Windows and Wine may refuse a file held without sharing as a sharing violation or as
     // access denied, depending on the call.
     const std::string& prompt = platform.boxes[0].prompt;
-    EXPECT_TRUE(prompt == PromptFor(row.named, ERROR_SHARING_VIOLATION) ||
-                prompt == PromptFor(row.named, ERROR_ACCESS_DENIED))
+    EXPECT_TRUE(prompt == test::PromptFor(row.named, ERROR_SHARING_VIOLATION) ||
+                prompt == test::PromptFor(row.named, ERROR_ACCESS_DENIED))
         << prompt;
     EXPECT_EQ(platform.boxes[1].prompt, kCompletedNotice);
     EXPECT_EQ(test::ReadFile(output), test::ReferenceConversion(kJournal));

@@ -7,6 +7,7 @@
 #include "tests/support/reference.hpp"
 #include "tests/support/scripted_platform.hpp"
 #include "tests/support/test_support.hpp"
+#include "tests/support/test_support_windows.hpp"
 #include "window/convert_command.hpp"
 
 namespace {
@@ -32,13 +33,6 @@ class OtherProgramsHandle {
  private:
   HANDLE handle_;
 };
-
-// The prompt for the system's error `number`, in the system's own words.
-std::string PromptFor(const std::string& path, DWORD number) {
-  ::SetLastError(number);
-  return "Error " + std::to_string(number) + " processing file " + path + "\r\n" +
-         Module1::os::LastError().message() + "\r\nTry again?";
-}
 
 class RealFaultsTest : public testing::Test {
  protected:
@@ -71,7 +65,7 @@ TEST_F(RealFaultsTest, AJournalLockedByAnotherProgramIsConvertedOnceItIsReleased
 
   EXPECT_EQ(RunConvertCommand(platform), ConvertOutcome::Completed);
   ASSERT_EQ(platform.boxes.size(), 2u);
-  EXPECT_EQ(platform.boxes[0].prompt, PromptFor(journal, ERROR_SHARING_VIOLATION));
+  EXPECT_EQ(platform.boxes[0].prompt, test::PromptFor(journal, ERROR_SHARING_VIOLATION));
   EXPECT_EQ(platform.boxes[1].prompt, kCompletedNotice);
   EXPECT_EQ(test::ReadFile(output), test::ReferenceConversion(kJournal));
   EXPECT_EQ(test::ReadFile(journal), kJournal);
@@ -165,7 +159,7 @@ TEST_F(RealFaultsTest, AMissingJournalAndAFolderAreReportedInTheSystemsWords) {
 
     EXPECT_EQ(RunConvertCommand(platform), ConvertOutcome::Failed);
     ASSERT_EQ(platform.boxes.size(), 2u);
-    EXPECT_EQ(platform.boxes[0].prompt, PromptFor(row.chosen, row.error));
+    EXPECT_EQ(platform.boxes[0].prompt, test::PromptFor(row.chosen, row.error));
     ::SetLastError(row.error);
     const std::string description = Module1::os::LastError().message();
     EXPECT_FALSE(description.empty());
