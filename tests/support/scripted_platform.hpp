@@ -10,7 +10,8 @@
 namespace test {
 
 // A desktop whose dialog yields a given path and whose questions are answered from a list
-// (No once it runs out), keeping every box it was asked to show.
+// (No once it runs out), each reply after what the user does first, keeping every box it was
+// asked to show.
 class ScriptedPlatform : public Platform {
  public:
   struct Box {
@@ -32,7 +33,6 @@ class ScriptedPlatform : public Platform {
                               Icon icon) override {
     boxes.push_back({prompt, buttons, title, icon});
     if (buttons == Buttons::Ok) return Module1::Answer::Ok;
-    if (before_answer) before_answer();
     return answers.Next();
   }
 
@@ -40,8 +40,6 @@ class ScriptedPlatform : public Platform {
 
   std::string chosen;
   std::function<void()> on_open;
-  // Runs as each question is asked, before it is answered: the user fixing the cause.
-  std::function<void()> before_answer;
   Replies answers;
   std::vector<std::string> dialog_titles;
   std::vector<Box> boxes;

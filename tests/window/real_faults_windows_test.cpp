@@ -60,8 +60,7 @@ TEST_F(RealFaultsTest, AJournalLockedByAnotherProgramIsConvertedOnceItIsReleased
   OtherProgramsHandle other(journal, GENERIC_READ, 0);
   ASSERT_TRUE(other.is_open());
   test::ScriptedPlatform platform(journal);
-  platform.answers = {Module1::Answer::Yes};
-  platform.before_answer = [&] { other.Close(); };
+  platform.answers = {{Module1::Answer::Yes, [&] { other.Close(); }}};
 
   EXPECT_EQ(RunConvertCommand(platform), ConvertOutcome::Completed);
   ASSERT_EQ(platform.boxes.size(), 2u);
@@ -90,9 +89,8 @@ TEST_F(RealFaultsTest, AnOutputHeldOpenIsReplacedOnceItIsReleased) {
   OtherProgramsHandle spreadsheet(output, GENERIC_READ, FILE_SHARE_READ);
   ASSERT_TRUE(spreadsheet.is_open());
   test::ScriptedPlatform platform(journal);
-  platform.answers = {Module1::Answer::No};
   std::string output_while_held;
-  platform.before_answer = [&] { output_while_held = test::ReadFile(output); };
+  platform.answers = {{Module1::Answer::No, [&] { output_while_held = test::ReadFile(output); }}};
 
   EXPECT_EQ(RunConvertCommand(platform), ConvertOutcome::Failed);
   ASSERT_GE(platform.boxes.size(), 1u);
@@ -104,8 +102,7 @@ TEST_F(RealFaultsTest, AnOutputHeldOpenIsReplacedOnceItIsReleased) {
             (std::vector<std::string>{"TabDelimJournal.txt", "journal.txt"}));
 
   test::ScriptedPlatform again(journal);
-  again.answers = {Module1::Answer::Yes};
-  again.before_answer = [&] { spreadsheet.Close(); };
+  again.answers = {{Module1::Answer::Yes, [&] { spreadsheet.Close(); }}};
   EXPECT_EQ(RunConvertCommand(again), ConvertOutcome::Completed);
   EXPECT_EQ(again.boxes.size(), 2u);
   EXPECT_EQ(test::ReadFile(output), test::ReferenceConversion(kJournal));
