@@ -5,15 +5,20 @@
 #include <string>
 
 #include "conversion/os_file.hpp"
+#include "tests/support/test_support.hpp"
 
 namespace test {
 
-// The retry prompt for the system's error `number` at `path`, in the system's own words, which
-// Wine's differ from Windows'.
+// The system's own words for `error`, which Wine's differ from Windows'.
+inline SystemWords WordsOf(DWORD error) {
+  ::SetLastError(error);
+  return {static_cast<int>(error), Module1::os::LastError().message()};
+}
+
+// The retry prompt for the system's error `number` at `path`, in the system's own words.
 inline std::string PromptFor(const std::string& path, DWORD number) {
-  ::SetLastError(number);
   return "Error " + std::to_string(number) + " processing file " + path + "\r\n" +
-         Module1::os::LastError().message() + "\r\nTry again?";
+         WordsOf(number).description + "\r\nTry again?";
 }
 
 }  // namespace test
