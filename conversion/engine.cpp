@@ -27,19 +27,21 @@ constexpr std::array<Pass, 6> kPasses{{
     {"\n", ""},
 }};
 
-// Runs over the view front to back and lets go of what it has read.
+// Runs over the view front to back, a stretch at a time, and lets go of what it has read.
 class Reader {
  public:
-  explicit Reader(const os::View& view) : view_(view), text_(view.text()) {}
+  // A stretch of 0 would never move on.
+  Reader(const os::View& view, std::size_t stretch)
+      : view_(view), text_(view.text()), stretch_(std::max<std::size_t>(stretch, 1)) {}
 
-  // The first occurrence of `find` from `from` on, searched stretch by stretch.
+  // The first occurrence of `find` (not empty) from `from` on. Each round tries a stretch of
+  // places for it to begin and reads the bytes a match there needs, however long `find` is.
   std::size_t Find(std::string_view find, std::size_t from) {
     for (;;) {
-      const std::size_t end = std::min(text_.size(), from + kDropStretch);
+      const std::size_t end = std::min(text_.size(), from + stretch_ + (find.size() - 1));
       const std::size_t match = text_.substr(0, end).find(find, from);
       if (match != std::string_view::npos || end == text_.size()) return match;
-      // A match may begin in the last bytes of the stretch and go on beyond it.
-      from = end - std::min(end - from, find.size() - 1);
+      from += stretch_;
       Consumed(from);
     }
   }
@@ -47,7 +49,7 @@ class Reader {
   // The span from `begin` to `end` into `out`, stretch by stretch.
   std::error_code Put(std::size_t begin, std::size_t end, Staging& out) {
     while (begin < end) {
-      const std::size_t stop = std::min(end, begin + kDropStretch);
+      const std::size_t stop = std::min(end, begin + stretch_);
       if (const std::error_code error = out.Put(text_.substr(begin, stop - begin))) return error;
       begin = stop;
       Consumed(begin);
@@ -57,21 +59,22 @@ class Reader {
 
  private:
   void Consumed(std::size_t end) {
-    if (end - dropped_ < kDropStretch) return;
+    if (end - dropped_ < stretch_) return;
     view_.Drop(dropped_, end);
     dropped_ = end;
   }
 
   const os::View& view_;
   std::string_view text_;
+  std::size_t stretch_;
   std::size_t dropped_ = 0;
 };
 
 // The whole text with every occurrence replaced, from the first one at `first` on.
 std::error_code WriteReplaced(const os::View& view, std::size_t first, std::string_view find,
-                              std::string_view replace, const os::File& file) {
+                              std::string_view replace, std::size_t stretch, const os::File& file) {
   Staging out(file);
-  Reader reader(view);
+  Reader reader(view, stretch);
   std::size_t read = 0;
   for (std::size_t match = first; match != std::string_view::npos;
        match = reader.Find(find, read)) {
@@ -87,6 +90,12 @@ std::error_code WriteReplaced(const os::View& view, std::size_t first, std::stri
 
 PassResult ReplaceInFile(std::string Path, std::string FindText, std::string ReplaceText,
                          const AskUser& ask) {
+  return ReplaceInFile(std::move(Path), std::move(FindText), std::move(ReplaceText), ask,
+                       kDropStretch);
+}
+
+PassResult ReplaceInFile(std::string Path, std::string FindText, std::string ReplaceText,
+                         const AskUser& ask, std::size_t stretch) {
   // A text that lost part of the file while it was read was never the file's: after the user's
   // Yes the pass starts again from its first step and reads the file afresh.
   for (;;) {
@@ -94,14 +103,15 @@ PassResult ReplaceInFile(std::string Path, std::string FindText, std::string Rep
     if (!Contents) return PassResult::Failed;
 
     const std::size_t first =
-        FindText.empty() ? std::string_view::npos : Reader(*Contents).Find(FindText, 0);
+        FindText.empty() ? std::string_view::npos : Reader(*Contents, stretch).Find(FindText, 0);
     std::error_code cut;
     if (first == std::string_view::npos) {
       cut = Contents->Cut(Path);
       if (!cut) return PassResult::NothingToReplace;
     } else {
       const auto write = [&](const os::File& file) {
-        return FileError{WriteReplaced(*Contents, first, FindText, ReplaceText, file), Path};
+        return FileError{WriteReplaced(*Contents, first, FindText, ReplaceText, stretch, file),
+                         Path};
       };
       const auto whole = [&] {
         cut = Contents->Cut(Path);

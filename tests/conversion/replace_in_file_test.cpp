@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "conversion/engine.hpp"
+#include "tests/support/reference.hpp"
 #include "tests/support/test_support.hpp"
 
 using Module1::Answer;
@@ -143,6 +144,130 @@ TEST(ReplaceInFile, HandlesFilesOfTwoGibibytesAndMore) {
   std::string tail(2, '?');
   in.read(tail.data(), 2);
   EXPECT_EQ(tail, "\0@"s);
+}
+
+}  // namespace
+
+namespace {
+
+std::string Times(const std::string& piece, std::size_t count) {
+  std::string text;
+  for (std::size_t i = 0; i < count; ++i) text += piece;
+  return text;
+}
+
+// Each copy of `find` after a gap one byte longer than the one before, from none to 20 bytes:
+// a search must cross stretches with nothing in them, and its matches fall at every place in one.
+std::string AfterGapsOfEveryLength(const std::string& find) {
+  std::string text;
+  for (std::size_t gap = 0; gap <= 20; ++gap) text += std::string(gap, '-') + find;
+  return text;
+}
+
+// A search text 42 bytes long: more than five stretches of 8.
+const std::string kLongFind = "<" + Times("ab", 20) + ">";
+
+struct StretchCase {
+  std::string name;
+  std::size_t stretch;
+  std::string before;
+  std::string find;
+  std::string replace;
+  PassResult result;
+};
+
+class StretchTable : public testing::TestWithParam<StretchCase> {};
+
+// With stretches of a few bytes, small files cross many of them and search texts are shorter
+// than one, as long as one, or longer than many: every pass ends and leaves the reference's text.
+TEST_P(StretchTable, EndsAndMatchesTheReference) {
+  const StretchCase& row = GetParam();
+  test::TempDir folder;
+  const std::string path = folder / "file.txt";
+  test::WriteFile(path, row.before);
+  test::ScriptedAnswers user;
+
+  EXPECT_EQ(ReplaceInFile(path, row.find, row.replace, user.Ask(), row.stretch), row.result);
+  EXPECT_EQ(test::ReadFile(path), test::ReferenceReplace(row.before, row.find, row.replace));
+  EXPECT_TRUE(user.prompts.empty());
+  EXPECT_EQ(test::Listing(folder.path()), std::vector<std::string>{"file.txt"});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, StretchTable,
+    testing::Values(
+        StretchCase{"ShorterThanAStretchAfterGaps", 8, AfterGapsOfEveryLength("<P>"), "<P>", "\r",
+                    PassResult::Replaced},
+        StretchCase{"AsLongAsAStretchAfterGaps", 8, AfterGapsOfEveryLength("<abcdef>"), "<abcdef>",
+                    "", PassResult::Replaced},
+        StretchCase{"OneLongerThanAStretchAfterGaps", 8, AfterGapsOfEveryLength("<abcdefg>"),
+                    "<abcdefg>", "[]", PassResult::Replaced},
+        StretchCase{"ManyStretchesLongAfterGaps", 8, AfterGapsOfEveryLength(kLongFind), kLongFind,
+                    "#", PassResult::Replaced},
+        // On two boundaries, straddling the third, a near miss, and last in the file.
+        StretchCase{"AsLongAsAStretch", 8, "<abcdef><abcdef>x<abcdef>..<abcdeg><abcdef>",
+                    "<abcdef>", "[]", PassResult::Replaced},
+        StretchCase{"OneLongerThanAStretch", 8, "<abcdefg><abcdefg>x<abcdefg>..<abcdefh><abcdefg>",
+                    "<abcdefg>", "[]", PassResult::Replaced},
+        StretchCase{"ManyStretchesLong", 8,
+                    "x" + kLongFind + kLongFind + Times("ab", 30) + "<" + Times("ab", 19) + ">" +
+                        "<" + Times("ab", 21) + ">yy" + kLongFind,
+                    kLongFind, "#", PassResult::Replaced},
+        StretchCase{"FirstByteOnlyAtTheEnd", 8, Times("ab", 40) + "<", kLongFind, "#",
+                    PassResult::NothingToReplace},
+        // Runs of the same byte, shorter and longer than a stretch: matches never overlap.
+        StretchCase{"RunShorterThanAStretchDoesNotOverlap", 8, std::string(100, 'a'), "aaa", "b",
+                    PassResult::Replaced},
+        StretchCase{"RunLongerThanAStretchDoesNotOverlap", 8, std::string(100, 'a'),
+                    std::string(9, 'a'), "b", PassResult::Replaced},
+        StretchCase{"RunManyStretchesLongDoesNotOverlap", 8, std::string(100, 'a') + "b",
+                    std::string(30, 'a'), "", PassResult::Replaced},
+        // Long runs of nearly the search text before each match.
+        StretchCase{"PeriodicNearMisses", 4,
+                    Times("ab", 40) + "c" + Times("ab", 5) + "c" + Times("ab", 6) + "cab",
+                    Times("ab", 6) + "c", "|", PassResult::Replaced},
+        StretchCase{"NothingInManyStretches", 8,
+                    Times("<" + std::string(29, '-') + ">", 30) + std::string(29, '-') + ">",
+                    "<" + std::string(30, '-') + ">", "", PassResult::NothingToReplace},
+        // Matches that end where a stretch ends, the last one with the file.
+        StretchCase{"EndsOnStretchBoundaries", 8, "abcd<0123456789>xxxxxxxxxxxx<0123456789>",
+                    "<0123456789>", "", PassResult::Replaced},
+        StretchCase{"TheFileIsOneMatch", 8, Times("xy", 12), Times("xy", 12), "",
+                    PassResult::Replaced},
+        StretchCase{"FileShorterThanAStretch", 64, "a<P>b<P>", "<P>", "\r\n", PassResult::Replaced},
+        StretchCase{"SearchTextLongerThanTheFile", 4, "abcdefghi", "abcdefghij", "",
+                    PassResult::NothingToReplace},
+        StretchCase{"StretchOfOneByte", 1, "<P><P>x<P\0<P>"s, "<P>", "[para]",
+                    PassResult::Replaced},
+        StretchCase{"StretchOfNoBytesIsOne", 0, "a#b##", "##", "-", PassResult::Replaced}),
+    [](const testing::TestParamInfo<StretchCase>& info) { return info.param.name; });
+
+// At the program's own stretch, a search text one byte longer than it, in a file a little over
+// one stretch: a pass that finds nothing ends, and one that finds it replaces it.
+TEST(ReplaceInFile, FindsASearchTextLongerThanTheProgramsStretch) {
+  const std::size_t stretch = Module1::kDropStretch;
+  const std::size_t mebibyte = std::size_t{1} << 20;
+  std::string find(stretch + 1, '-');
+  find.front() = '<';
+  find.back() = '>';
+  std::string text(stretch + 2 * mebibyte, '-');
+  // Beginnings that come to nothing, every MiB.
+  for (std::size_t i = 0; i < text.size(); i += mebibyte) text[i] = '<';
+  const std::size_t at = mebibyte + 5;
+  text.replace(at, find.size(), find);
+  std::string expected = text;
+  expected.replace(at, find.size(), "\t");
+  test::TempDir folder;
+  const std::string path = folder / "large.txt";
+  test::WriteFile(path, text);
+  test::ScriptedAnswers user;
+
+  std::string absent = find;
+  absent.back() = ')';
+  EXPECT_EQ(ReplaceInFile(path, absent, "\t", user.Ask()), PassResult::NothingToReplace);
+  EXPECT_EQ(ReplaceInFile(path, find, "\t", user.Ask()), PassResult::Replaced);
+  EXPECT_TRUE(test::ReadFile(path) == expected);
+  EXPECT_TRUE(user.prompts.empty());
 }
 
 }  // namespace

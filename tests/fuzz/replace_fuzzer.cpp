@@ -1,5 +1,5 @@
-// Feeds ReplaceInFile arbitrary files, search texts and replacements and checks the file it
-// leaves against the plain reference replacement.
+// Feeds ReplaceInFile arbitrary files, search texts, replacements and stretches, and checks the
+// file it leaves against the plain reference replacement.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -19,17 +19,19 @@ const test::TempDir& Folder() {
 
 }  // namespace
 
-// Input: one byte for the search text's length, one for the replacement's (each modulo 8),
-// then the search text, the replacement and the file's content.
+// Input: one byte for the search text's length (modulo 64), one for the replacement's (modulo 8),
+// one for the stretch (1 to 32 bytes, so that search texts are shorter and longer than one and
+// files cross many), then the search text, the replacement and the file's content.
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  if (size < 2) return 0;
-  const std::size_t find_size = data[0] % 8;
+  if (size < 3) return 0;
+  const std::size_t find_size = data[0] % 64;
   const std::size_t replace_size = data[1] % 8;
-  if (size < 2 + find_size + replace_size) return 0;
-  const char* bytes = reinterpret_cast<const char*>(data) + 2;
+  const std::size_t stretch = 1 + data[2] % 32;
+  if (size < 3 + find_size + replace_size) return 0;
+  const char* bytes = reinterpret_cast<const char*>(data) + 3;
   const std::string find(bytes, find_size);
   const std::string replace(bytes + find_size, replace_size);
-  const std::string content(bytes + find_size + replace_size, size - 2 - find_size - replace_size);
+  const std::string content(bytes + find_size + replace_size, size - 3 - find_size - replace_size);
 
   const std::string path = Folder() / "file.txt";
   test::WriteFile(path, content);
@@ -38,14 +40,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::abort();
     return Module1::Answer::No;
   };
-  const Module1::PassResult result = Module1::ReplaceInFile(path, find, replace, never);
+  const Module1::PassResult result = Module1::ReplaceInFile(path, find, replace, never, stretch);
 
   const std::string expected = test::ReferenceReplace(content, find, replace);
   const bool occurs = !find.empty() && content.find(find) != std::string::npos;
   if (test::ReadFile(path) != expected ||
       result != (occurs ? Module1::PassResult::Replaced : Module1::PassResult::NothingToReplace)) {
-    std::fprintf(stderr, "mismatch for find of %zu and replace of %zu bytes\n", find_size,
-                 replace_size);
+    std::fprintf(stderr, "mismatch for find of %zu and replace of %zu bytes, stretch of %zu\n",
+                 find_size, replace_size, stretch);
     std::abort();
   }
   return 0;
