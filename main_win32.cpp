@@ -36,9 +36,29 @@ class ComApartment {
   bool initialized_;
 };
 
+// The program's name among the session's objects, held from its start to its end: the installer
+// and the uninstaller look for it and ask the player to close the program before they replace
+// or remove its files (cmake/windows-package/NSIS.template.in names it too).
+class RunningMark {
+ public:
+  RunningMark()
+      : handle_(::CreateMutexW(nullptr, FALSE, L"Local\\KelthavenJournalParser-running")) {}
+  RunningMark(const RunningMark&) = delete;
+  RunningMark& operator=(const RunningMark&) = delete;
+  ~RunningMark() {
+    if (handle_) ::CloseHandle(handle_);
+  }
+
+ private:
+  // Null if the system could not make it: the program runs all the same, and only the installer
+  // cannot tell that it is open.
+  HANDLE handle_;
+};
+
 }  // namespace
 
 int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int show_command) {
+  const RunningMark running;
   const ComApartment com;
   const std::unique_ptr<Form1> form = Form1::Create(instance);
   if (!form) {

@@ -32,5 +32,8 @@ set(CPACK_PROJECT_CONFIG_FILE ${PROJECT_BINARY_DIR}/windows-generators.cmake)
 set(CPACK_NSIS_PACKAGE_NAME "Kelthaven Journal Converter")
 set(CPACK_NSIS_MUI_ICON ${KJP_RESOURCE_DIR}/KelthavenJournalParser.ico)
 set(CPACK_NSIS_MUI_UNIICON ${KJP_RESOURCE_DIR}/KelthavenJournalParser.ico)
+# The program's own picture beside the first and last pages, made with the icon.
+set(CPACK_NSIS_MUI_WELCOMEFINISHPAGE_BITMAP ${KJP_RESOURCE_DIR}/KelthavenJournalParser-installer.bmp)
+set(CPACK_NSIS_MUI_UNWELCOMEFINISHPAGE_BITMAP ${CPACK_NSIS_MUI_WELCOMEFINISHPAGE_BITMAP})
 # Our own installer script: see cmake/windows-package/NSIS.template.in.
 list(APPEND CMAKE_MODULE_PATH ${PROJECT_SOURCE_DIR}/cmake/windows-package)
