@@ -115,10 +115,46 @@ struct Placement {
 // zero as MulDiv does. Scale 1 is the window as it was designed.
 Placement Place(double pixels_per_inch, double scale = 1);
 
-// The smallest scale, from 1 up in steps of kScaleStep, at which `fits` holds; kMaxScale when
-// none up to it does. Larger scales give every control more room, so fitting stays fitting.
+// The smallest scale, from 1 up in steps of kScaleStep, at which `fits` holds; `largest` when
+// none below it does. Larger scales give every control more room, so fitting stays fitting.
 inline constexpr double kScaleStep = 0.01;
 inline constexpr double kMaxScale = 4;
-double SmallestFittingScale(const std::function<bool(double scale)>& fits);
+double SmallestFittingScale(const std::function<bool(double scale)>& fits,
+                            double largest = kMaxScale);
+
+// The system font the table's fonts go with: 9 points, the dialog font of Windows (Segoe UI) and
+// Qt's own. The heading and the explanation grow by a larger one's ratio to it; a smaller one
+// (Wine's Tahoma of 8.25 points) leaves them as they were designed.
+inline constexpr double kDesignSystemPoints = 9;
+
+// The size in points of the font of `row` for a system font of `system_points`, with every font
+// shrunk by `shrink`: the window's font is the system's, the table's own fonts grow with it.
+double FontPoints(const Control& row, double system_points, double shrink = 1);
+
+// Where the window would leave the work area, every font shrinks in these steps, down to the
+// smallest, until the texts fit again.
+inline constexpr double kShrinkStep = 0.01;
+inline constexpr double kSmallestShrink = 0.5;
+
+struct Size {
+  int width;
+  int height;
+};
+
+// Where the text of `row` lies, in pixels from the top left of its control, when the control is
+// given `room` and every font is shrunk by `shrink`: what the toolkit draws, with its margins.
+using TextExtent = std::function<Rect(std::size_t row, const Rect& room, double shrink)>;
+
+struct Fit {
+  double scale;
+  double shrink;
+  Placement placement;
+};
+
+// The window for the system's fonts: the smallest scale at which every text lies within its
+// control, with the client area grown to hold a text that would reach past it. Where that would
+// not fit `largest_client` (the work area less the window's frame), the scale is the largest
+// that does and the fonts shrink until the texts fit. The table's own size is always allowed.
+Fit FitTexts(double pixels_per_inch, Size largest_client, const TextExtent& extent);
 
 }  // namespace Form1Layout

@@ -1,13 +1,21 @@
 #include "window/main_window.hpp"
 
+#include <QAbstractTextDocumentLayout>
 #include <QAccessibleWidget>
+#include <QApplication>
 #include <QFontMetrics>
 #include <QLabel>
 #include <QPushButton>
 #include <QScreen>
+#include <QStyle>
+#include <QTextBlock>
+#include <QTextDocument>
 #include <QTextEdit>
+#include <QTextLayout>
 #include <algorithm>
 #include <array>
+#include <cmath>
+#include <memory>
 
 #include "window/convert_command.hpp"
 #include "window/form1_layout.hpp"
@@ -20,11 +28,16 @@ using Form1Layout::Kind;
 
 // The heading and the explanation keep the look they were designed in; where that face is
 // missing, the desktop's sans-serif takes its place.
-QFont DesignFont(const Form1Layout::Font& design) {
-  QFont font(QString::fromUtf8(design.face));
+QFont DesignFont(const char* face, double points) {
+  QFont font(QString::fromUtf8(face));
   font.setStyleHint(QFont::SansSerif);
-  font.setPointSizeF(design.points);
+  font.setPointSizeF(points);
   return font;
+}
+
+// The size of a font in points, whether it was given in points or in pixels.
+double PointsOf(const QFont& font, qreal dots_per_inch) {
+  return font.pointSizeF() > 0 ? font.pointSizeF() : font.pixelSize() * 72.0 / dots_per_inch;
 }
 
 QLabel* MakeLabel(const Control& row, QWidget* parent) {
@@ -77,12 +90,37 @@ QRect ToQRect(const Form1Layout::Rect& rect) {
   return {rect.left, rect.top, rect.width, rect.height};
 }
 
-// Whether the label's text, wrapped as the label wraps it, fits within `room`.
-bool LabelFits(const QLabel& label, QRect room) {
-  const QRect needed = label.fontMetrics().boundingRect(
-      QRect(0, 0, room.width(), 0), static_cast<int>(label.alignment()) | Qt::TextWordWrap,
-      label.text());
-  return needed.width() <= room.width() && needed.height() <= room.height();
+Form1Layout::Rect FromQRect(const QRect& rect) {
+  return {rect.x(), rect.y(), rect.width(), rect.height()};
+}
+
+// Where a label draws its text in a `room`-sized label: aligned and wrapped as it does.
+Form1Layout::Rect LabelExtent(const QLabel& label, const Form1Layout::Rect& room) {
+  const int wrap = label.wordWrap() ? Qt::TextWordWrap : 0;
+  return FromQRect(label.fontMetrics().boundingRect(QRect(0, 0, room.width, room.height),
+                                                    static_cast<int>(label.alignment()) | wrap,
+                                                    label.text()));
+}
+
+// Where the text box lays out its lines in a `room`-sized box, down to the last that holds
+// text; wider than the room when one of them would wrap.
+Form1Layout::Rect TextBoxExtent(const QTextEdit& box, const Form1Layout::Rect& room) {
+  const std::unique_ptr<QTextDocument> text(box.document()->clone());
+  text->setDefaultFont(box.font());
+  text->setTextWidth(room.width);
+  qreal bottom = 0;
+  for (QTextBlock block = text->begin(); block.isValid(); block = block.next()) {
+    if (block.layout()->lineCount() > 1) return {0, 0, room.width + 1, room.height};
+    if (block.length() > 1) bottom = text->documentLayout()->blockBoundingRect(block).bottom();
+  }
+  return {0, 0, room.width, static_cast<int>(std::ceil(bottom))};
+}
+
+// Where the button's text and its bevel need to be: its size hint, in the middle of it.
+Form1Layout::Rect ButtonExtent(const QPushButton& button, const Form1Layout::Rect& room) {
+  const QSize needed = button.sizeHint();
+  return {(room.width - needed.width()) / 2, (room.height - needed.height()) / 2, needed.width(),
+          needed.height()};
 }
 
 // Qt tells screen readers that a plain top-level widget is a client area; Form1 is a window,
@@ -107,7 +145,6 @@ Form1::Form1(std::unique_ptr<Platform> platform)
   for (std::size_t row = 0; row < controls.size(); ++row) {
     const Control& control = Form1Layout::kControls[row];
     controls[row] = MakeControl(control, this);
-    if (control.font.face) controls[row]->setFont(DesignFont(control.font));
   }
   Command1 = static_cast<QPushButton*>(controls[Form1Layout::Row::Command1]);
   Label1 = static_cast<QLabel*>(controls[Form1Layout::Row::Label1]);
@@ -121,17 +158,46 @@ Form1::Form1(std::unique_ptr<Platform> platform)
 
   const QScreen* display = screen();
   const qreal dots_per_inch = display->logicalDotsPerInchY();
-  // The system's font may be larger than the one the table was drawn for: the whole window
-  // grows until the button's text and the notices fit.
-  const double scale = Form1Layout::SmallestFittingScale([&](double candidate) {
-    const Form1Layout::Placement place = Form1Layout::Place(dots_per_inch, candidate);
-    const QSize button = Command1->sizeHint();
-    const QRect room = ToQRect(place.controls[Form1Layout::Row::Command1]);
-    return button.width() <= room.width() && button.height() <= room.height() &&
-           LabelFits(*Label2, ToQRect(place.controls[Form1Layout::Row::Label2])) &&
-           LabelFits(*Label3, ToQRect(place.controls[Form1Layout::Row::Label3]));
-  });
-  const Form1Layout::Placement place = Form1Layout::Place(dots_per_inch, scale);
+  // The system's font may be larger than the one the table was drawn for: the whole window and
+  // its heading and explanation grow until every text fits, within the work area.
+  const double system_points = PointsOf(font(), dots_per_inch);
+  double fonts_shrunk_by = 0;
+  const auto shrink_fonts = [&](double shrink) {
+    if (shrink == fonts_shrunk_by) return;
+    fonts_shrunk_by = shrink;
+    QFont window_font = QApplication::font(this);
+    window_font.setPointSizeF(Form1Layout::FontPoints(
+        Form1Layout::kControls[Form1Layout::Row::Command1], system_points, shrink));
+    // At the system's own size the window keeps no font of its own.
+    setFont(shrink == 1 ? QFont() : window_font);
+    for (std::size_t row = 0; row < controls.size(); ++row) {
+      const Control& control = Form1Layout::kControls[row];
+      if (!control.font.face) continue;
+      controls[row]->setFont(
+          DesignFont(control.font.face, Form1Layout::FontPoints(control, system_points, shrink)));
+    }
+  };
+  const auto extent = [&](std::size_t row, const Form1Layout::Rect& room, double shrink) {
+    shrink_fonts(shrink);
+    switch (Form1Layout::kControls[row].kind) {
+      case Kind::PushButton:
+        return ButtonExtent(*Command1, room);
+      case Kind::TextBox:
+        return TextBoxExtent(*Text1, room);
+      case Kind::Label:
+        break;
+    }
+    return LabelExtent(*static_cast<const QLabel*>(controls[row]), room);
+  };
+  // The window's frame is the window manager's, unknown until it is shown: a caption's height
+  // and a border on each side stand for it.
+  const QRect work = display->availableGeometry();
+  const int border = style()->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, this);
+  const int caption = style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, this);
+  const Form1Layout::Fit fit = Form1Layout::FitTexts(
+      dots_per_inch, {work.width() - 2 * border, work.height() - caption - 2 * border}, extent);
+  shrink_fonts(fit.shrink);
+  const Form1Layout::Placement& place = fit.placement;
   setFixedSize(place.client_width, place.client_height);
   for (std::size_t row = 0; row < controls.size(); ++row) {
     controls[row]->setGeometry(ToQRect(place.controls[row]));
@@ -143,7 +209,6 @@ Form1::Form1(std::unique_ptr<Platform> platform)
   connect(Command1, &QPushButton::clicked, this, &Form1::Command1_Click);
 
   // Centred; a window larger than the screen keeps its top left corner, and its caption, on it.
-  const QRect work = display->availableGeometry();
   const QPoint centred = work.center() - rect().center();
   move(std::max(centred.x(), work.left()), std::max(centred.y(), work.top()));
 }

@@ -4,27 +4,33 @@
 
 #include <utility>
 
-// Owns one GDI font and deletes it; moved, never copied, so no font is freed twice.
-class UniqueFont {
+// Owns one GDI object (a font, a bitmap) and deletes it; moved, never copied, so no object is
+// freed twice.
+template <typename Handle>
+class UniqueGdiObject {
  public:
-  UniqueFont() = default;
-  explicit UniqueFont(HFONT font) : font_(font) {}
-  UniqueFont(UniqueFont&& other) noexcept : font_(std::exchange(other.font_, nullptr)) {}
-  UniqueFont& operator=(UniqueFont&& other) noexcept {
+  UniqueGdiObject() = default;
+  explicit UniqueGdiObject(Handle object) : object_(object) {}
+  UniqueGdiObject(UniqueGdiObject&& other) noexcept
+      : object_(std::exchange(other.object_, nullptr)) {}
+  UniqueGdiObject& operator=(UniqueGdiObject&& other) noexcept {
     if (this != &other) {
       reset();
-      font_ = std::exchange(other.font_, nullptr);
+      object_ = std::exchange(other.object_, nullptr);
     }
     return *this;
   }
-  ~UniqueFont() { reset(); }
+  ~UniqueGdiObject() { reset(); }
 
-  HFONT get() const { return font_; }
+  Handle get() const { return object_; }
   void reset() {
-    if (font_) ::DeleteObject(font_);
-    font_ = nullptr;
+    if (object_) ::DeleteObject(object_);
+    object_ = nullptr;
   }
 
  private:
-  HFONT font_ = nullptr;
+  Handle object_ = nullptr;
 };
+
+using UniqueFont = UniqueGdiObject<HFONT>;
+using UniqueBitmap = UniqueGdiObject<HBITMAP>;

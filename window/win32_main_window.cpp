@@ -5,7 +5,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstdlib>
 #include <cwchar>
+#include <optional>
+#include <utility>
 
 #include "conversion/win32_text.hpp"
 #include "window/convert_command.hpp"
@@ -21,10 +25,14 @@ constexpr wchar_t kClassName[] = L"KelthavenJournalParserForm1";
 constexpr DWORD kStyle = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_CLIPCHILDREN;
 constexpr DWORD kExStyle = 0;
 using Form1Layout::Row::Command1;
-using Form1Layout::Row::Label2;
-using Form1Layout::Row::Label3;
 using Form1Layout::Row::Text1;
 constexpr wchar_t kText1Name[] = L"About this program";
+
+// Gives back a window's DC.
+struct DcRelease {
+  HWND window;
+  void operator()(HDC dc) const { ::ReleaseDC(window, dc); }
+};
 
 struct ControlClass {
   const wchar_t* name;
@@ -45,27 +53,56 @@ ControlClass ClassOf(const Control& row) {
   return {L"STATIC", SS_CENTER | SS_NOPREFIX | lines};
 }
 
-UniqueFont DesignFont(const Form1Layout::Font& design, UINT dpi) {
+UniqueFont DesignFont(const char* face_name, double points, UINT dpi) {
   LOGFONTW font{};
   // Points in hundredths keep 9.75 exact.
-  const int centipoints = static_cast<int>(std::lround(design.points * 100));
+  const int centipoints = static_cast<int>(std::lround(points * 100));
   font.lfHeight = -::MulDiv(centipoints, static_cast<int>(dpi), 7200);
   font.lfWeight = FW_NORMAL;
   font.lfCharSet = DEFAULT_CHARSET;
   font.lfQuality = DEFAULT_QUALITY;
-  const std::wstring face = Widen(design.face);
+  const std::wstring face = Widen(face_name);
   std::wcsncpy(font.lfFaceName, face.c_str(), LF_FACESIZE - 1);
   return UniqueFont(::CreateFontIndirectW(&font));
 }
 
-// The system's message font at this DPI; a null font leaves the control with the system font.
-UniqueFont MessageFont(UINT dpi) {
+// The system's message font at this DPI; none leaves the controls with the system font.
+std::optional<LOGFONTW> MessageFont(UINT dpi) {
   NONCLIENTMETRICSW metrics{};
   metrics.cbSize = sizeof metrics;
   if (!::SystemParametersInfoForDpi(SPI_GETNONCLIENTMETRICS, sizeof metrics, &metrics, 0, dpi)) {
-    return UniqueFont();
+    return std::nullopt;
   }
-  return UniqueFont(::CreateFontIndirectW(&metrics.lfMessageFont));
+  return metrics.lfMessageFont;
+}
+
+// The controls' fonts: the message font for the rows without a face of their own, and the
+// rows' own, grown with the message font; every one shrunk by `shrink`.
+struct Fonts {
+  UniqueFont message;
+  std::array<UniqueFont, Form1Layout::kControls.size()> design;
+
+  HFONT of(std::size_t row) const {
+    return Form1Layout::kControls[row].font.face ? design[row].get() : message.get();
+  }
+};
+
+Fonts MakeFonts(UINT dpi, const std::optional<LOGFONTW>& message, double shrink) {
+  Fonts fonts;
+  double system_points = Form1Layout::kDesignSystemPoints;
+  if (message) {
+    LOGFONTW font = *message;
+    if (shrink != 1) font.lfHeight = static_cast<LONG>(std::lround(font.lfHeight * shrink));
+    fonts.message = UniqueFont(::CreateFontIndirectW(&font));
+    system_points = std::abs(message->lfHeight) * 72.0 / dpi;
+  }
+  for (std::size_t row = 0; row < fonts.design.size(); ++row) {
+    const Control& control = Form1Layout::kControls[row];
+    if (!control.font.face) continue;
+    fonts.design[row] =
+        DesignFont(control.font.face, Form1Layout::FontPoints(control, system_points, shrink), dpi);
+  }
+  return fonts;
 }
 
 // The explanation is there to be read, not to be typed in: it never keeps the focus, so Tab,
@@ -97,15 +134,123 @@ LRESULT CALLBACK Text1Proc(HWND box, UINT message, WPARAM wparam, LPARAM lparam,
   return ::DefSubclassProc(box, message, wparam, lparam);
 }
 
-// Whether `text` in `font`, centred and wrapped as the labels and the button draw it, fits
-// `width` by `height` pixels; `wrap` false keeps it to one line.
-bool TextFits(HDC dc, HFONT font, const std::wstring& text, int width, int height, bool wrap) {
-  const HGDIOBJ before = ::SelectObject(dc, font ? font : ::GetStockObject(SYSTEM_FONT));
-  RECT needed{0, 0, width, 0};
-  ::DrawTextW(dc, text.c_str(), static_cast<int>(text.size()), &needed,
-              DT_CALCRECT | DT_CENTER | DT_NOPREFIX | (wrap ? DT_WORDBREAK : DT_SINGLELINE));
-  ::SelectObject(dc, before);
-  return needed.right - needed.left <= width && needed.bottom - needed.top <= height;
+// The DrawText flags with which each kind of control draws its text: the button on one line in
+// its middle, the labels as SS_CENTER (with SS_CENTERIMAGE, one line) does, the text box its
+// lines centred.
+UINT DrawFormat(const Control& row) {
+  switch (row.kind) {
+    case Kind::PushButton:
+      return DT_CENTER | DT_VCENTER | DT_SINGLELINE;
+    case Kind::TextBox:
+      return DT_CENTER | DT_EXPANDTABS | DT_NOPREFIX;
+    case Kind::Label:
+      break;
+  }
+  const UINT lines =
+      row.alignment == Form1Layout::Alignment::Centred ? DT_SINGLELINE | DT_VCENTER : 0;
+  return DT_CENTER | DT_EXPANDTABS | DT_WORDBREAK | DT_NOPREFIX | lines;
+}
+
+// Where `text` lies when DrawText draws it in a `width` by `height` rectangle: the box it
+// computes, joined with the ink it leaves. Under Wine a line's ink can run several pixels wider
+// than the box; on Windows a ClearType fringe can pass it.
+Form1Layout::Rect DrawnExtent(HDC dc, HFONT font, const std::wstring& text, int width, int height,
+                              UINT format) {
+  const HGDIOBJ font_before = ::SelectObject(dc, font ? font : ::GetStockObject(SYSTEM_FONT));
+  RECT box{0, 0, width, height};
+  ::DrawTextW(dc, text.c_str(), static_cast<int>(text.size()), &box, DT_CALCRECT | format);
+  const int box_width = box.right - box.left;
+  const int box_height = box.bottom - box.top;
+  ::SelectObject(dc, font_before);
+  Form1Layout::Rect extent{(width - box_width) / 2,
+                           format & DT_VCENTER ? (height - box_height) / 2 : 0, box_width,
+                           box_height};
+  // A text whose box does not fit does not fit: its ink need not be looked at.
+  if (box_width > width || box_height > height) return extent;
+
+  // Drawn on white with room around it, as the control draws it but unclipped.
+  const int pad = std::max(8, width / 8);
+  const int canvas_width = width + 2 * pad;
+  const int canvas_height = height + 2 * pad;
+  BITMAPINFO info{};
+  info.bmiHeader.biSize = sizeof info.bmiHeader;
+  info.bmiHeader.biWidth = canvas_width;
+  info.bmiHeader.biHeight = -canvas_height;
+  info.bmiHeader.biPlanes = 1;
+  info.bmiHeader.biBitCount = 32;
+  info.bmiHeader.biCompression = BI_RGB;
+  void* bits = nullptr;
+  const UniqueBitmap canvas(::CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0));
+  const std::unique_ptr<HDC__, decltype(&::DeleteDC)> memory(::CreateCompatibleDC(dc), &::DeleteDC);
+  // Without a canvas the box is all there is to go by.
+  if (!canvas.get() || !memory) return extent;
+  const HGDIOBJ canvas_before = ::SelectObject(memory.get(), canvas.get());
+  const HGDIOBJ memory_font_before =
+      ::SelectObject(memory.get(), font ? font : ::GetStockObject(SYSTEM_FONT));
+  auto* const pixels = static_cast<std::uint32_t*>(bits);
+  std::fill_n(pixels, static_cast<std::size_t>(canvas_width) * canvas_height, 0xFFFFFFu);
+  ::SetTextColor(memory.get(), RGB(0, 0, 0));
+  ::SetBkMode(memory.get(), TRANSPARENT);
+  RECT at{pad, pad, pad + width, pad + height};
+  ::DrawTextW(memory.get(), text.c_str(), static_cast<int>(text.size()), &at, format | DT_NOCLIP);
+  ::GdiFlush();
+  int left = canvas_width, top = canvas_height, right = -1, bottom = -1;
+  for (int y = 0; y < canvas_height; ++y) {
+    for (int x = 0; x < canvas_width; ++x) {
+      if ((pixels[static_cast<std::size_t>(y) * canvas_width + x] & 0xFFFFFFu) == 0xFFFFFFu) {
+        continue;
+      }
+      left = std::min(left, x);
+      right = std::max(right, x);
+      top = std::min(top, y);
+      bottom = std::max(bottom, y);
+    }
+  }
+  ::SelectObject(memory.get(), memory_font_before);
+  ::SelectObject(memory.get(), canvas_before);
+  if (right < 0) return extent;
+  // With a pixel clear around the ink: a text whose ink runs to the control's edge may be cut.
+  const int ink_left = std::min(extent.left, left - pad - 1);
+  const int ink_top = std::min(extent.top, top - pad - 1);
+  const int ink_right = std::max(extent.left + extent.width, right - pad + 2);
+  const int ink_bottom = std::max(extent.top + extent.height, bottom - pad + 2);
+  return {ink_left, ink_top, ink_right - ink_left, ink_bottom - ink_top};
+}
+
+// The window at `dpi` in the message font, within `largest` pixels of client area, with the
+// fonts it was fitted with.
+std::pair<Form1Layout::Fit, Fonts> FitWindow(HDC dc, UINT dpi,
+                                             const std::optional<LOGFONTW>& message,
+                                             Form1Layout::Size largest) {
+  // The button's edge and the room its focus rectangle takes, on each side.
+  const int button_x = ::MulDiv(6, static_cast<int>(dpi), 96);
+  const int button_y = ::MulDiv(4, static_cast<int>(dpi), 96);
+  std::array<std::wstring, Form1Layout::kControls.size()> texts;
+  for (std::size_t row = 0; row < texts.size(); ++row) {
+    texts[row] = Widen(Form1Layout::kControls[row].text);
+  }
+  Fonts fonts = MakeFonts(dpi, message, 1);
+  double made_for = 1;
+  const auto extent = [&](std::size_t row, const Form1Layout::Rect& room, double shrink) {
+    if (shrink != made_for) {
+      fonts = MakeFonts(dpi, message, shrink);
+      made_for = shrink;
+    }
+    const Control& control = Form1Layout::kControls[row];
+    if (control.kind != Kind::PushButton) {
+      return DrawnExtent(dc, fonts.of(row), texts[row], room.width, room.height,
+                         DrawFormat(control));
+    }
+    // The text within the edges, with the edges around it.
+    const Form1Layout::Rect inner =
+        DrawnExtent(dc, fonts.of(row), texts[row], room.width - 2 * button_x,
+                    room.height - 2 * button_y, DrawFormat(control));
+    return Form1Layout::Rect{inner.left, inner.top, inner.width + 2 * button_x,
+                             inner.height + 2 * button_y};
+  };
+  const Form1Layout::Fit fit = Form1Layout::FitTexts(dpi, largest, extent);
+  if (fit.shrink != made_for) fonts = MakeFonts(dpi, message, fit.shrink);
+  return {fit, std::move(fonts)};
 }
 
 bool RegisterForm1Class(HINSTANCE instance, WNDPROC procedure) {
@@ -191,11 +336,7 @@ LRESULT Form1::Handle(UINT message, WPARAM wparam, LPARAM lparam) {
       return 0;
     case WM_SETTINGCHANGE:
       // A new message font: the window grows or shrinks to fit it, where it stands.
-      if (wparam == SPI_SETNONCLIENTMETRICS) {
-        RECT frame;
-        ::GetWindowRect(window_, &frame);
-        Arrange(::GetDpiForWindow(window_), &frame);
-      }
+      if (wparam == SPI_SETNONCLIENTMETRICS) Arrange(::GetDpiForWindow(window_), nullptr);
       return 0;
     case WM_ACTIVATE:
       // As a dialog does: the focus leaves with the window and comes back to where it was.
@@ -258,38 +399,26 @@ bool Form1::MakeControls() {
                              reinterpret_cast<DWORD_PTR>(controls_[Command1]));
 }
 
-// The scale at which the button's text and the notices fit in the message font: 1 where the
-// table was drawn for the font, more for a larger one.
-double Form1::FittingScale(UINT dpi, HFONT message_font) const {
-  const HDC dc = ::GetDC(window_);
-  // The button's edge and the room its focus rectangle takes, on each side.
-  const int button_x = 2 * ::MulDiv(6, static_cast<int>(dpi), 96);
-  const int button_y = 2 * ::MulDiv(4, static_cast<int>(dpi), 96);
-  const std::wstring button = Widen(Form1Layout::kControls[Command1].text);
-  const std::wstring label2 = Widen(Form1Layout::kControls[Label2].text);
-  const std::wstring label3 = Widen(Form1Layout::kControls[Label3].text);
-  const double scale = Form1Layout::SmallestFittingScale([&](double candidate) {
-    const Form1Layout::Placement place = Form1Layout::Place(dpi, candidate);
-    const Form1Layout::Rect& b = place.controls[Command1];
-    const Form1Layout::Rect& l2 = place.controls[Label2];
-    const Form1Layout::Rect& l3 = place.controls[Label3];
-    return TextFits(dc, message_font, button, b.width - button_x, b.height - button_y, false) &&
-           TextFits(dc, message_font, label2, l2.width, l2.height, true) &&
-           TextFits(dc, message_font, label3, l3.width, l3.height, true);
-  });
-  ::ReleaseDC(window_, dc);
-  return scale;
-}
-
 // Lays the window out at `dpi` in the system's current message font: the frame around a client
-// area of the table's twips, at the scale at which the texts fit, centred on the work area at
-// first, later where the system suggests.
+// area of the table's twips, at the scale at which the texts fit within the work area, centred
+// on it at first, later where it stands or where the system suggests.
 void Form1::Arrange(UINT dpi, const RECT* suggested) {
+  MONITORINFO monitor{};
+  monitor.cbSize = sizeof monitor;
+  ::GetMonitorInfoW(suggested ? ::MonitorFromRect(suggested, MONITOR_DEFAULTTONEAREST)
+                              : ::MonitorFromWindow(window_, MONITOR_DEFAULTTOPRIMARY),
+                    &monitor);
+  const RECT& work = monitor.rcWork;
+  RECT edges{0, 0, 0, 0};
+  ::AdjustWindowRectExForDpi(&edges, kStyle, FALSE, kExStyle, dpi);
+  const Form1Layout::Size largest{(work.right - work.left) - (edges.right - edges.left),
+                                  (work.bottom - work.top) - (edges.bottom - edges.top)};
+
   // The new fonts are in place before the old ones are freed.
-  std::array<UniqueFont, Form1Layout::kControls.size()> design_fonts;
-  UniqueFont message_font = MessageFont(dpi);
-  scale_ = FittingScale(dpi, message_font.get());
-  const Form1Layout::Placement place = Form1Layout::Place(dpi, scale_);
+  const std::unique_ptr<HDC__, DcRelease> dc(::GetDC(window_), DcRelease{window_});
+  auto [fit, fonts] = FitWindow(dc.get(), dpi, MessageFont(dpi), largest);
+  scale_ = fit.scale;
+  const Form1Layout::Placement& place = fit.placement;
 
   RECT frame{0, 0, place.client_width, place.client_height};
   ::AdjustWindowRectExForDpi(&frame, kStyle, FALSE, kExStyle, dpi);
@@ -298,11 +427,13 @@ void Form1::Arrange(UINT dpi, const RECT* suggested) {
   POINT origin;
   if (suggested) {
     origin = {suggested->left, suggested->top};
+  } else if (::IsWindowVisible(window_)) {
+    // Grown or shrunk where it stands, and moved as far as it takes to stay on the work area.
+    RECT now;
+    ::GetWindowRect(window_, &now);
+    origin = {std::max(work.left, std::min(now.left, work.right - width)),
+              std::max(work.top, std::min(now.top, work.bottom - height))};
   } else {
-    MONITORINFO monitor{};
-    monitor.cbSize = sizeof monitor;
-    ::GetMonitorInfoW(::MonitorFromWindow(window_, MONITOR_DEFAULTTOPRIMARY), &monitor);
-    const RECT& work = monitor.rcWork;
     // A window larger than the work area keeps its top left corner, and its caption, on it.
     origin = {std::max(work.left, work.left + (work.right - work.left - width) / 2),
               std::max(work.top, work.top + (work.bottom - work.top - height) / 2)};
@@ -311,21 +442,18 @@ void Form1::Arrange(UINT dpi, const RECT* suggested) {
                  SWP_NOZORDER | SWP_NOACTIVATE);
 
   for (std::size_t row = 0; row < controls_.size(); ++row) {
-    const Control& control = Form1Layout::kControls[row];
-    if (control.font.face) design_fonts[row] = DesignFont(control.font, dpi);
-    const HFONT font = control.font.face ? design_fonts[row].get() : message_font.get();
     const Form1Layout::Rect& r = place.controls[row];
     ::SetWindowPos(controls_[row], nullptr, r.left, r.top, r.width, r.height,
                    SWP_NOZORDER | SWP_NOACTIVATE);
-    ::SendMessageW(controls_[row], WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
+    ::SendMessageW(controls_[row], WM_SETFONT, reinterpret_cast<WPARAM>(fonts.of(row)), FALSE);
     // A new font brings the text box margins of its own; without them its longest line keeps
     // to one line at every DPI.
-    if (control.kind == Kind::TextBox) {
+    if (Form1Layout::kControls[row].kind == Kind::TextBox) {
       ::SendMessageW(controls_[row], EM_SETMARGINS, EC_LEFTMARGIN | EC_RIGHTMARGIN, 0);
     }
   }
-  design_fonts_ = std::move(design_fonts);
-  message_font_ = std::move(message_font);
+  design_fonts_ = std::move(fonts.design);
+  message_font_ = std::move(fonts.message);
   ::InvalidateRect(window_, nullptr, TRUE);
 }
 

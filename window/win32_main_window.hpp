@@ -50,7 +50,6 @@ class Form1 {
   static LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wparam, LPARAM lparam);
   LRESULT Handle(UINT message, WPARAM wparam, LPARAM lparam);
   bool MakeControls();
-  double FittingScale(UINT dpi, HFONT message_font) const;
   void Arrange(UINT dpi, const RECT* suggested);
   void Annotate();
   void Command1_Click();

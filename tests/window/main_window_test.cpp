@@ -78,45 +78,110 @@ TEST_F(MainWindowTest, ControlsSitWhereTheLayoutPutsThemAtTheDefaultFont) {
   ExpectPlaced(*form, 1);
 }
 
-// A larger system font grows the whole window until every text fits; the heading and the
-// explanation keep the fonts they were designed in.
-TEST(MainWindowFonts, ALargerFontGrowsTheWindowUntilEveryTextFits) {
-  for (const double factor : {1.25, 1.6}) {
+// The box of what the window paints within `visible`, the part of `region` that shows, besides
+// `background`: its left, top, right and bottom pixels, relative to the region.
+QRect InkWithin(const QImage& window, const QRect& region, const QRect& visible,
+                const QColor& background) {
+  int left = region.width(), top = region.height(), right = -1, bottom = -1;
+  for (int y = visible.top(); y <= visible.bottom(); ++y) {
+    for (int x = visible.left(); x <= visible.right(); ++x) {
+      if (window.pixelColor(x, y) == background) continue;
+      left = std::min(left, x - region.left());
+      right = std::max(right, x - region.left());
+      top = std::min(top, y - region.top());
+      bottom = std::max(bottom, y - region.top());
+    }
+  }
+  return QRect(QPoint(left, top), QPoint(right, bottom));
+}
+
+// What every text of the window must do at any DPI and font: lie wholly within its control and
+// within the client area, with a pixel clear of each edge (a cut text's ink runs to the edge);
+// the explanation keep its three lines; the window lie within the work area; and the heading
+// and the explanation grow with the application's font beyond the 9 points the table goes with.
+void ExpectEveryTextFits(Form1& form, double application_points) {
+  const QImage window = form.grab().toImage();
+  ASSERT_EQ(window.size() / window.devicePixelRatio(), form.size());
+  const qreal ratio = window.devicePixelRatio();
+  const struct {
+    const char* name;
+    const QWidget* control;
+    QColor background;
+  } rows[] = {
+      {"Label1", form.Label1, form.palette().color(QPalette::Window)},
+      {"Text1", form.Text1, form.Text1->palette().color(QPalette::Base)},
+      {"Label2", form.Label2, form.palette().color(QPalette::Window)},
+      {"Label3", form.Label3, form.palette().color(QPalette::Window)},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    const QRect at = row.control->geometry();
+    const QRect region(at.topLeft() * ratio, at.size() * ratio);
+    QRect visible = region.intersected(window.rect());
+    // The heading's last row lies under the button's first, as the table has it.
+    for (const QWidget* below : ControlsOf(form)) {
+      const QRect other(below->geometry().topLeft() * ratio, below->geometry().size() * ratio);
+      if (other.top() > region.top() && other.intersects(region)) {
+        visible.setBottom(std::min(visible.bottom(), other.top() - 1));
+      }
+    }
+    const QRect ink = InkWithin(window, region, visible, row.background);
+    ASSERT_GE(ink.right(), 0) << "nothing drawn";
+    EXPECT_GE(ink.left(), 1);
+    EXPECT_GE(ink.top(), 1);
+    EXPECT_LE(ink.right(), visible.width() - 2);
+    EXPECT_LE(ink.bottom(), visible.height() - 2);
+  }
+  EXPECT_LE(form.Command1->sizeHint().width(), form.Command1->width());
+  EXPECT_LE(form.Command1->sizeHint().height(), form.Command1->height());
+  // Each of the explanation's three lines stays one line.
+  const QTextDocument* text = form.Text1->document();
+  int lines = 0;
+  for (QTextBlock block = text->begin(); block.isValid(); block = block.next()) {
+    lines += block.layout()->lineCount();
+  }
+  EXPECT_EQ(lines, 4);
+
+  EXPECT_TRUE(form.screen()->availableGeometry().contains(form.frameGeometry()))
+      << form.frameGeometry().x() << "," << form.frameGeometry().y() << " "
+      << form.frameGeometry().width() << "x" << form.frameGeometry().height();
+  // Shrunk below the application's font only where the work area is too small.
+  const double shrink = form.Label2->font().pointSizeF() / application_points;
+  EXPECT_LE(shrink, 1);
+  const double grown = std::max(1.0, application_points / 9) * shrink;
+  EXPECT_DOUBLE_EQ(form.Label1->font().pointSizeF(), 15 * grown);
+  EXPECT_DOUBLE_EQ(form.Text1->font().pointSizeF(), 9.75 * grown);
+  std::cout << form.screen()->logicalDotsPerInchY() << " dpi, scale factor " << ratio
+            << ", application font " << application_points << " pt: client " << form.width()
+            << " x " << form.height() << ", fonts shrunk by " << shrink << ", heading "
+            << form.Label1->font().pointSizeF() << " pt, explanation "
+            << form.Text1->font().pointSizeF() << " pt, in "
+            << form.screen()->availableGeometry().width() << " x "
+            << form.screen()->availableGeometry().height() << "\n";
+}
+
+// A larger application font grows the whole window, the heading and the explanation with it,
+// until every text fits; where the work area is too small for that, the window is as large as
+// it allows and every font smaller by as much as the texts need.
+TEST(MainWindowFonts, ALargerFontGrowsTheWindowAndEveryFontUntilEveryTextFits) {
+  const double points = QApplication::font().pointSizeF();
+  int before = 0;
+  for (const double factor : {1.0, 1.25, 1.6, 2.0}) {
     SCOPED_TRACE(factor);
     const LargerFont larger(factor);
     Form1 form(std::make_unique<test::ScriptedPlatform>(""));
     form.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
-
-    const double dpi = form.screen()->logicalDotsPerInchY();
-    const double scale = form.width() / static_cast<double>(Form1Layout::Place(dpi).client_width);
-    std::cout << "application font x" << factor << ": layout scaled by " << scale << "\n";
-    EXPECT_GT(scale, 1);
-    ExpectPlaced(form, std::round(scale * 100) / 100);
-
-    EXPECT_LE(form.Command1->sizeHint().width(), form.Command1->width());
-    EXPECT_LE(form.Command1->sizeHint().height(), form.Command1->height());
-    for (const QLabel* label : {form.Label1, form.Label2, form.Label3}) {
-      const QRect needed = label->fontMetrics().boundingRect(
-          QRect(0, 0, label->width(), 0), static_cast<int>(label->alignment()) | Qt::TextWordWrap,
-          label->text());
-      EXPECT_LE(needed.width(), label->width()) << label->text().toStdString();
-      EXPECT_LE(needed.height(), label->height()) << label->text().toStdString();
+    ExpectEveryTextFits(form, points * factor);
+    if (factor == 1.0) {
+      before = form.Label1->fontMetrics().height();
+    } else {
+      EXPECT_GT(form.width(),
+                Form1Layout::Place(form.screen()->logicalDotsPerInchY()).client_width);
     }
-    const QTextDocument* text = form.Text1->document();
-    EXPECT_LE(text->size().height(), form.Text1->viewport()->height());
-    // Each of its three lines stays one line.
-    int lines = 0;
-    for (QTextBlock block = text->begin(); block.isValid(); block = block.next()) {
-      lines += block.layout()->lineCount();
+    if (factor == 2.0) {
+      EXPECT_GT(form.Label1->fontMetrics().height(), before * 5 / 4);
     }
-    EXPECT_EQ(lines, 4);
-    EXPECT_EQ(form.Label1->font().pointSizeF(), 15);
-    EXPECT_EQ(form.Text1->font().pointSizeF(), 9.75);
-    // Within a 1280 x 1024 screen, and within this one.
-    EXPECT_LE(form.frameGeometry().width(), 1280);
-    EXPECT_LE(form.frameGeometry().height(), 1024);
-    EXPECT_TRUE(form.screen()->availableGeometry().contains(form.frameGeometry()));
   }
 }
 

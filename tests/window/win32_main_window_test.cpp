@@ -3,8 +3,11 @@
 #include <gtest/gtest.h>
 #include <oleacc.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -15,6 +18,13 @@ namespace {
 
 using Form1Layout::kControls;
 namespace Row = Form1Layout::Row;
+
+LOGFONTW FontOf(HWND window) {
+  LOGFONTW font{};
+  ::GetObjectW(reinterpret_cast<HFONT>(::SendMessageW(window, WM_GETFONT, 0, 0)), sizeof font,
+               &font);
+  return font;
+}
 
 class Win32Form1Test : public testing::Test {
  protected:
@@ -52,13 +62,6 @@ class Win32Form1Test : public testing::Test {
     return text;
   }
 
-  static LOGFONTW FontOf(HWND window) {
-    LOGFONTW font{};
-    ::GetObjectW(reinterpret_cast<HFONT>(::SendMessageW(window, WM_GETFONT, 0, 0)), sizeof font,
-                 &font);
-    return font;
-  }
-
   test::ScriptedPlatform* platform = nullptr;
   std::unique_ptr<Form1> form;
 };
@@ -94,8 +97,15 @@ void ExpectPlaced(const Form1& form, UINT dpi, double scale, bool client_too = t
 }
 
 TEST_F(Win32Form1Test, ClientAreaAndControlsSitAtTheTwipsOfTheTableAtTheWindowsDpi) {
-  EXPECT_EQ(form->scale(), 1);
-  ExpectPlaced(*form, ::GetDpiForWindow(form->window()), 1);
+  const UINT dpi = ::GetDpiForWindow(form->window());
+  // At 120 dpi Wine's Tahoma draws the trademark notice's first line wider than it measures it:
+  // there the window grows by as much as that line needs.
+  if (dpi == 120) {
+    EXPECT_LE(form->scale(), 1.03);
+  } else {
+    EXPECT_EQ(form->scale(), 1);
+  }
+  ExpectPlaced(*form, dpi, form->scale());
 
   // Centred on the work area.
   RECT frame;
@@ -304,9 +314,9 @@ TEST_F(Win32Form1Test, TheCommandRunsOnceAtATimeAndGivesTheFocusBackToTheButton)
 // as Windows tells every window, and lays itself out again.
 class LargerMessageFont {
  public:
-  LargerMessageFont(double factor, UINT dpi) {
+  explicit LargerMessageFont(double factor) {
     before_.cbSize = sizeof before_;
-    ::SystemParametersInfoForDpi(SPI_GETNONCLIENTMETRICS, sizeof before_, &before_, 0, dpi);
+    ::SystemParametersInfoW(SPI_GETNONCLIENTMETRICS, sizeof before_, &before_, 0);
     NONCLIENTMETRICSW larger = before_;
     larger.lfMessageFont.lfHeight =
         static_cast<LONG>(std::lround(before_.lfMessageFont.lfHeight * factor));
@@ -316,60 +326,175 @@ class LargerMessageFont {
   ~LargerMessageFont() {
     ::SystemParametersInfoW(SPI_SETNONCLIENTMETRICS, sizeof before_, &before_, 0);
   }
-  LONG before() const { return before_.lfMessageFont.lfHeight; }
 
  private:
   NONCLIENTMETRICSW before_{};
 };
 
-bool FitsIn(HWND window, bool wrap) {
-  std::wstring text(512, L'\0');
-  text.resize(static_cast<std::size_t>(::GetWindowTextW(window, text.data(), 512)));
-  RECT room;
-  ::GetClientRect(window, &room);
-  const HDC dc = ::GetDC(window);
-  const HGDIOBJ before =
-      ::SelectObject(dc, reinterpret_cast<HFONT>(::SendMessageW(window, WM_GETFONT, 0, 0)));
-  RECT needed{0, 0, room.right, 0};
-  ::DrawTextW(dc, text.c_str(), static_cast<int>(text.size()), &needed,
-              DT_CALCRECT | DT_CENTER | DT_NOPREFIX | (wrap ? DT_WORDBREAK : DT_SINGLELINE));
-  ::SelectObject(dc, before);
-  ::ReleaseDC(window, dc);
-  return needed.right <= room.right && needed.bottom <= room.bottom;
+LOGFONTW MessageFontAt(UINT dpi) {
+  NONCLIENTMETRICSW metrics{};
+  metrics.cbSize = sizeof metrics;
+  ::SystemParametersInfoForDpi(SPI_GETNONCLIENTMETRICS, sizeof metrics, &metrics, 0, dpi);
+  return metrics.lfMessageFont;
 }
 
-// A larger message font grows the whole window until every text fits; the heading and the
-// explanation keep the fonts they were designed in.
-TEST_F(Win32Form1Test, ALargerMessageFontGrowsTheWindowUntilEveryTextFits) {
+// The box of what a control paints besides its background, in its client area's pixels, as it
+// paints on the screen; right and bottom are the last pixels painted.
+RECT InkOf(HWND control) {
+  RECT client;
+  ::GetClientRect(control, &client);
+  BITMAPINFO info{};
+  info.bmiHeader.biSize = sizeof info.bmiHeader;
+  info.bmiHeader.biWidth = client.right;
+  info.bmiHeader.biHeight = -client.bottom;
+  info.bmiHeader.biPlanes = 1;
+  info.bmiHeader.biBitCount = 32;
+  void* bits = nullptr;
+  const HBITMAP canvas = ::CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+  const HDC dc = ::CreateCompatibleDC(nullptr);
+  const HGDIOBJ before = ::SelectObject(dc, canvas);
+  const COLORREF face = ::GetSysColor(COLOR_BTNFACE);
+  // A DIB's pixels are blue, green, red from the lowest byte.
+  const std::uint32_t background =
+      (GetRValue(face) << 16) | (GetGValue(face) << 8) | GetBValue(face);
+  auto* const pixels = static_cast<std::uint32_t*>(bits);
+  const auto count = static_cast<std::size_t>(client.right) * client.bottom;
+  std::fill_n(pixels, count, background);
+  ::SendMessageW(control, WM_PRINTCLIENT, reinterpret_cast<WPARAM>(dc),
+                 PRF_CLIENT | PRF_ERASEBKGND);
+  ::GdiFlush();
+  RECT ink{client.right, client.bottom, -1, -1};
+  for (int y = 0; y < client.bottom; ++y) {
+    for (int x = 0; x < client.right; ++x) {
+      if ((pixels[static_cast<std::size_t>(y) * client.right + x] & 0xFFFFFFu) == background) {
+        continue;
+      }
+      ink = {std::min(ink.left, static_cast<LONG>(x)), std::min(ink.top, static_cast<LONG>(y)),
+             std::max(ink.right, static_cast<LONG>(x)), std::max(ink.bottom, static_cast<LONG>(y))};
+    }
+  }
+  ::SelectObject(dc, before);
+  ::DeleteDC(dc);
+  ::DeleteObject(canvas);
+  return ink;
+}
+
+// Whether the button's text, as it draws it, fits within its edges and focus rectangle.
+bool ButtonTextFits(HWND button, UINT dpi) {
+  const std::wstring text = Widen(kControls[Row::Command1].text);
+  RECT room;
+  ::GetClientRect(button, &room);
+  const HDC dc = ::GetDC(button);
+  const HGDIOBJ before =
+      ::SelectObject(dc, reinterpret_cast<HFONT>(::SendMessageW(button, WM_GETFONT, 0, 0)));
+  RECT needed{0, 0, room.right, 0};
+  ::DrawTextW(dc, text.c_str(), static_cast<int>(text.size()), &needed,
+              DT_CALCRECT | DT_CENTER | DT_SINGLELINE);
+  ::SelectObject(dc, before);
+  ::ReleaseDC(button, dc);
+  const int edge_x = ::MulDiv(6, static_cast<int>(dpi), 96);
+  const int edge_y = ::MulDiv(4, static_cast<int>(dpi), 96);
+  return needed.right + 2 * edge_x <= room.right && needed.bottom + 2 * edge_y <= room.bottom;
+}
+
+// What every text of the window must do at any DPI and font: lie wholly within its control and
+// within the client area, with a pixel clear of each edge (a cut text's ink runs to the edge);
+// the explanation keep its three lines; the window lie within the work area; and the heading
+// and the explanation grow with the message font beyond the 9 points the table goes with.
+void ExpectEveryTextFits(const Form1& form, UINT dpi) {
+  RECT client;
+  ::GetClientRect(form.window(), &client);
+  for (const std::size_t row : {Row::Label1, Row::Text1, Row::Label2, Row::Label3}) {
+    SCOPED_TRACE(kControls[row].name);
+    RECT at;
+    ::GetWindowRect(form.control(row), &at);
+    ::MapWindowPoints(nullptr, form.window(), reinterpret_cast<POINT*>(&at), 2);
+    const RECT ink = InkOf(form.control(row));
+    // Of the control, what the client area shows.
+    const LONG visible_right = std::min(at.right, client.right) - at.left;
+    const LONG visible_bottom = std::min(at.bottom, client.bottom) - at.top;
+    ASSERT_GE(ink.right, 0) << "nothing drawn";
+    EXPECT_GE(ink.left, 1);
+    EXPECT_GE(ink.top, 1);
+    EXPECT_LE(ink.right, visible_right - 2);
+    EXPECT_LE(ink.bottom, visible_bottom - 2);
+  }
+  EXPECT_TRUE(ButtonTextFits(form.control(Row::Command1), dpi));
+  EXPECT_EQ(::SendMessageW(form.control(Row::Text1), EM_GETLINECOUNT, 0, 0), 4);
+
+  RECT frame;
+  ::GetWindowRect(form.window(), &frame);
+  MONITORINFO monitor{};
+  monitor.cbSize = sizeof monitor;
+  ::GetMonitorInfoW(::MonitorFromWindow(form.window(), MONITOR_DEFAULTTOPRIMARY), &monitor);
+  const RECT& work = monitor.rcWork;
+  EXPECT_GE(frame.left, work.left);
+  EXPECT_GE(frame.top, work.top);
+  EXPECT_LE(frame.right, work.right);
+  EXPECT_LE(frame.bottom, work.bottom);
+
+  // The heading and the explanation as large against the notices' font as designed, or more.
+  const LOGFONTW message = MessageFontAt(dpi);
+  const double shrink =
+      static_cast<double>(FontOf(form.control(Row::Label2)).lfHeight) / message.lfHeight;
+  const double ratio = std::max(1.0, std::abs(message.lfHeight) * 72.0 / dpi / 9);
+  const double label1 = -20.0 * dpi / 96 * ratio * shrink;
+  const double text1 = -13.0 * dpi / 96 * ratio * shrink;
+  EXPECT_NEAR(FontOf(form.control(Row::Label1)).lfHeight, label1, 1);
+  EXPECT_NEAR(FontOf(form.control(Row::Text1)).lfHeight, text1, 1);
+  EXPECT_STREQ(FontOf(form.control(Row::Label1)).lfFaceName, L"MS Sans Serif");
+  std::printf(
+      "%u dpi, message font %ld: scale %.2f, fonts shrunk by %.2f, heading %ld, "
+      "explanation %ld, client %ld x %ld, frame %ld x %ld in %ld x %ld\n",
+      dpi, message.lfHeight, form.scale(), shrink, FontOf(form.control(Row::Label1)).lfHeight,
+      FontOf(form.control(Row::Text1)).lfHeight, client.right, client.bottom,
+      frame.right - frame.left, frame.bottom - frame.top, work.right - work.left,
+      work.bottom - work.top);
+}
+
+TEST_F(Win32Form1Test, EveryTextFitsAtTheDefaultFont) {
+  ExpectEveryTextFits(*form, ::GetDpiForWindow(form->window()));
+}
+
+// A larger message font grows the whole window until every text fits: the heading and the
+// explanation with it.
+TEST_F(Win32Form1Test, ALargerMessageFontGrowsTheWindowAndEveryFontUntilEveryTextFits) {
   const UINT dpi = ::GetDpiForWindow(form->window());
-  for (const double factor : {1.25, 1.6}) {
+  const LONG before = FontOf(control(Row::Label1)).lfHeight;
+  const LONG before_notices = FontOf(control(Row::Label2)).lfHeight;
+  const double scale = form->scale();
+  for (const double factor : {1.25, 1.6, 2.0}) {
     SCOPED_TRACE(factor);
-    const LargerMessageFont larger(factor, dpi);
+    const LargerMessageFont larger(factor);
     ::SendMessageW(form->window(), WM_SETTINGCHANGE, SPI_SETNONCLIENTMETRICS, 0);
-    EXPECT_NE(FontOf(control(Row::Label2)).lfHeight, larger.before());
-    std::printf("message font x%.2f at %u dpi: layout scaled by %.2f\n", factor, dpi,
-                form->scale());
+    // The notices' font is the message font, smaller only where the work area is too small.
+    EXPECT_GE(FontOf(control(Row::Label2)).lfHeight, MessageFontAt(dpi).lfHeight);
+    EXPECT_LT(FontOf(control(Row::Label2)).lfHeight, before_notices);
     EXPECT_GT(form->scale(), 1);
-    ExpectPlaced(*form, dpi, form->scale());
-    for (const std::size_t row : {Row::Command1, Row::Label1}) {
-      EXPECT_TRUE(FitsIn(control(row), false)) << kControls[row].name;
+    ExpectEveryTextFits(*form, dpi);
+    if (factor == 2.0) {
+      EXPECT_LT(FontOf(control(Row::Label1)).lfHeight, before * 3 / 2);
     }
-    for (const std::size_t row : {Row::Label2, Row::Label3}) {
-      EXPECT_TRUE(FitsIn(control(row), true)) << kControls[row].name;
-    }
-    // The explanation's three lines stay three lines.
-    EXPECT_EQ(::SendMessageW(control(Row::Text1), EM_GETLINECOUNT, 0, 0), 4);
-    EXPECT_EQ(FontOf(control(Row::Label1)).lfHeight, ::MulDiv(-20, static_cast<int>(dpi), 96));
-    EXPECT_EQ(FontOf(control(Row::Text1)).lfHeight, ::MulDiv(-13, static_cast<int>(dpi), 96));
-    // Within a 1280 x 1024 screen at 96 dpi (or as much larger as the DPI makes it).
-    RECT frame;
-    ::GetWindowRect(form->window(), &frame);
-    EXPECT_LE(frame.right - frame.left, ::MulDiv(1280, static_cast<int>(dpi), 96));
-    EXPECT_LE(frame.bottom - frame.top, ::MulDiv(1024, static_cast<int>(dpi), 96));
   }
   ::SendMessageW(form->window(), WM_SETTINGCHANGE, SPI_SETNONCLIENTMETRICS, 0);
-  EXPECT_EQ(form->scale(), 1);
-  ExpectPlaced(*form, dpi, 1);
+  EXPECT_EQ(form->scale(), scale);
+  ExpectPlaced(*form, dpi, scale);
+}
+
+// At 192 dpi with the message font doubled the window would be larger than a 1280 x 1024 screen
+// (Wine's null display is 1024 x 768): it is as large as the work area allows, and every font
+// is smaller by as much as the texts need to fit.
+TEST_F(Win32Form1Test, AtTheLargestSettingsTheWindowStaysWithinTheWorkAreaAndEveryTextFits) {
+  const LargerMessageFont larger(2);
+  RECT suggested{0, 0, 100, 100};
+  ::SendMessageW(form->window(), WM_DPICHANGED, MAKEWPARAM(192, 192),
+                 reinterpret_cast<LPARAM>(&suggested));
+  ExpectEveryTextFits(*form, 192);
+  RECT frame;
+  ::GetWindowRect(form->window(), &frame);
+  EXPECT_LE(frame.right - frame.left, 1280);
+  EXPECT_LE(frame.bottom - frame.top, 1024);
+  EXPECT_GT(form->scale(), 1);
 }
 
 // What a screen reader learns of a window through the system's accessibility proxies.
