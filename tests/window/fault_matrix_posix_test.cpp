@@ -25,7 +25,7 @@ const std::string kOldOutput = "an earlier conversion\r";
 
 const std::map<std::string, int> kInjected = {
     {"open", EACCES},         {"fstat", EIO},    {"mmap", ENOMEM},        {"pread", EIO},
-    {"close", EIO},           {"lstat", EACCES}, {"fchmod", EPERM},       {"pwrite", ENOSPC},
+    {"close", EIO},           {"lstat", EACCES}, {"fchmod", EIO},         {"pwrite", ENOSPC},
     {"sync_file_range", EIO}, {"fsync", EIO},    {"rename", EROFS},       {"unlink", EIO},
     {"chdir", ENOENT},        {"stat", EACCES},  {"open O_PATH", EMFILE}, {"io_submit", EAGAIN},
     {"early flush", EIO},
@@ -88,10 +88,15 @@ std::vector<int> Phases(const std::vector<faults::Call>& calls) {
 
 // Calls whose failure is no reason to stop: hints to start writing and flushing early, holding
 // the replaced file so that it is freed later, and flushing the folder after the rename, when
-// the new content is already in place.
-bool MayFailUnnoticed(const faults::Call& call) {
-  return call.name == "sync_file_range" || call.name == "io_submit" || call.name == "open O_PATH" ||
-         call.path == ".";
+// the new content is already in place. The folder is also opened for its lock before the copy,
+// and that is a step like any other.
+bool MayFailUnnoticed(const std::vector<faults::Call>& calls, std::size_t k) {
+  const faults::Call& call = calls[k];
+  if (call.path == ".") {
+    while (k > 0 && calls[k - 1].name != "rename" && calls[k - 1].name != "chdir") --k;
+    return k > 0 && calls[k - 1].name == "rename";
+  }
+  return call.name == "sync_file_range" || call.name == "io_submit" || call.name == "open O_PATH";
 }
 
 std::string Shown(const std::string& bytes) {
@@ -148,7 +153,7 @@ Answered ExpectThePromiseKept(const Baseline& base, std::size_t k) {
   EXPECT_TRUE(no.journal == base.journal);
   EXPECT_EQ(no.listing, two_files);
   EXPECT_EQ(no.leaked_descriptors, 0);
-  if (MayFailUnnoticed(call)) {
+  if (MayFailUnnoticed(base.clean.calls, k)) {
     EXPECT_EQ(no.outcome, ConvertOutcome::Completed);
     EXPECT_TRUE(no.output == base.converted);
   } else if (no.boxes.size() < 2) {
