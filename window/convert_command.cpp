@@ -36,13 +36,12 @@ ConvertOutcome Convert(Platform& platform, const std::string& FileName) {
   return ConvertOutcome::Completed;
 }
 
-}  // namespace
-
-ConvertOutcome ConvertFile(Platform& platform, const std::string& FileName) {
-  // Nothing may escape into the desktop's event loop: a step that throws ends the conversion,
-  // whose files have then been put back as after a failure, and the user is told.
+// Nothing may escape into the desktop's event loop: a step that throws ends the conversion,
+// whose files are then put back as after a failure, and the user is told.
+template <typename Command>
+ConvertOutcome Guarded(Platform& platform, const Command& command) {
   try {
-    return Convert(platform, FileName);
+    return command();
   } catch (const std::bad_alloc&) {
     return Fail(platform, kOutOfMemoryNotice);
   } catch (const std::exception& error) {
@@ -50,8 +49,15 @@ ConvertOutcome ConvertFile(Platform& platform, const std::string& FileName) {
   }
 }
 
+}  // namespace
+
+ConvertOutcome ConvertFile(Platform& platform, const std::string& FileName) {
+  return Guarded(platform, [&] { return Convert(platform, FileName); });
+}
+
 ConvertOutcome RunConvertCommand(Platform& platform) {
-  const std::string FileName = platform.ShowOpen("Browse to Journal");
-  if (FileName.empty()) return ConvertOutcome::Cancelled;
-  return ConvertFile(platform, FileName);
+  return Guarded(platform, [&] {
+    const std::string FileName = platform.ShowOpen("Browse to Journal");
+    return FileName.empty() ? ConvertOutcome::Cancelled : Convert(platform, FileName);
+  });
 }

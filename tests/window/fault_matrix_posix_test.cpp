@@ -5,6 +5,7 @@
 // end as if nothing had failed, even where a failed flush or close lost the data written.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <iomanip>
@@ -300,6 +301,89 @@ TEST(ShortenedWorkingCopy, IsNoticedAndReadAfresh) {
       EXPECT_EQ(test::Listing(folder.path()),
                 (std::vector<std::string>{"TabDelimJournal.txt", "journal.txt"}));
     }
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// The game saves the journal while it is copied: cut to nothing and written anew, between two
+// reads of the copy. The copy must not be taken for the journal, whatever the new text's length:
+// the step fails with its own prompt, No leaves the old output as it was, and Yes copies the
+// journal again from its start.
+TEST(JournalSavedDuringTheCopy, IsACopyThatFailedAndYesCopiesAgain) {
+  std::string journal;
+  while (journal.size() < 1 << 20) journal += kJournal;
+  std::string same_length = journal;
+  std::replace(same_length.begin(), same_length.end(), '@', '%');
+  const struct {
+    const char* what;
+    std::string saved;
+  } cases[] = {
+      {"shorter than what was read", journal.substr(0, 1000)},
+      {"shorter, but longer than what was read", journal.substr(0, 600 << 10) + "@"},
+      {"as long, other bytes", same_length},
+      {"longer", journal + kJournal},
+  };
+  for (const auto& c : cases) {
+    for (const Module1::Answer answer : {Module1::Answer::Yes, Module1::Answer::No}) {
+      SCOPED_TRACE(std::string(c.what) + (answer == Module1::Answer::Yes ? ", Yes" : ", No"));
+      test::KeepCurrentDirectory keep_directory;
+      test::TempDir folder;
+      const std::string path = folder / "journal.txt";
+      test::WriteFile(path, journal);
+      test::WriteFile(folder / "TabDelimJournal.txt", kOldOutput);
+      test::ScriptedPlatform platform(path);
+      platform.answers = {answer};
+      faults::Arm();
+      faults::RewriteAfterRead("journal.txt", 1, c.saved);
+      const ConvertOutcome outcome = RunConvertCommand(platform);
+      faults::Disarm();
+
+      ASSERT_GE(platform.boxes.size(), 2u);
+      EXPECT_EQ(platform.boxes[0].prompt,
+                "Error 11 processing file " + path +
+                    "\r\nThe journal changed while it was read\r\nTry again?");
+      const std::string output = test::ReadFile(folder / "TabDelimJournal.txt");
+      if (answer == Module1::Answer::Yes) {
+        EXPECT_EQ(outcome, ConvertOutcome::Completed);
+        EXPECT_TRUE(output == test::ReferenceConversion(c.saved));
+      } else {
+        EXPECT_EQ(outcome, ConvertOutcome::Failed);
+        EXPECT_EQ(platform.boxes.back().prompt, kCopyFailedNotice);
+        EXPECT_EQ(output, kOldOutput);
+      }
+      EXPECT_TRUE(test::ReadFile(path) == c.saved);
+      EXPECT_EQ(test::Listing(folder.path()),
+                (std::vector<std::string>{"TabDelimJournal.txt", "journal.txt"}));
+    }
+  }
+}
+
+// A shared Windows partition or a FAT drive keeps no modes of its own and refuses to change them:
+// the copy of the old output's mode is a courtesy, and the conversion completes without it.
+TEST(ModeCopy, AFileSystemThatRefusesModesStillConverts) {
+  for (const int error : {EPERM, ENOSYS, EOPNOTSUPP}) {
+    SCOPED_TRACE(std::strerror(error));
+    test::KeepCurrentDirectory keep_directory;
+    test::TempDir folder;
+    test::WriteFile(folder / "journal.txt", kJournal);
+    test::WriteFile(folder / "TabDelimJournal.txt", kOldOutput);
+    test::ScriptedPlatform platform(folder / "journal.txt");
+    faults::Arm();
+    faults::FailEvery("fchmod", error);
+    const ConvertOutcome outcome = RunConvertCommand(platform);
+    const std::vector<faults::Call> calls = faults::Disarm();
+
+    EXPECT_EQ(std::count_if(calls.begin(), calls.end(),
+                            [](const faults::Call& call) { return call.name == "fchmod"; }),
+              7);
+    EXPECT_EQ(outcome, ConvertOutcome::Completed);
+    ASSERT_EQ(platform.boxes.size(), 1u);
+    EXPECT_EQ(platform.boxes[0].prompt, kCompletedNotice);
+    EXPECT_TRUE(test::ReadFile(folder / "TabDelimJournal.txt") ==
+                test::ReferenceConversion(kJournal));
   }
 }
 
