@@ -1,0 +1,45 @@
+// Another conversion, in a process of its own, stopped where a test needs it: holding its
+// folder, or in the middle of writing its new file. It says so by creating the file READY, and
+// then waits to be killed, as a crash or a power cut would end it.
+// Usage: conversion_child folder|new-file FOLDER READY
+#include <chrono>
+#include <fstream>
+#include <string>
+#include <thread>
+
+#include "conversion/conversion.hpp"
+#include "conversion/whole_file.hpp"
+
+namespace {
+
+// What the new file holds while the child waits.
+constexpr const char* kWritten = "half of a conversion";
+
+[[noreturn]] void SayReadyAndWait(const std::string& ready) {
+  std::ofstream(ready) << "ready";
+  for (;;) std::this_thread::sleep_for(std::chrono::seconds(1));
+}
+
+}  // namespace
+
+int main(int argc, char* argv[]) {
+  if (argc != 4) return 2;
+  const std::string mode = argv[1];
+  const std::string target = std::string(argv[2]) + "/TabDelimJournal.txt";
+  const std::string ready = argv[3];
+  const Module1::AskUser no = [](const std::string&, const std::string&) {
+    return Module1::Answer::No;
+  };
+  Module1::Conversion conversion(target);
+  if (mode == "folder") {
+    if (conversion.Claim(no)) SayReadyAndWait(ready);
+  } else if (mode == "new-file") {
+    const auto write = [&](Module1::Staging& out) -> Module1::FileError {
+      if (const std::error_code error = out.Put(kWritten)) return {error, target};
+      if (const std::error_code error = out.Flush()) return {error, target};
+      SayReadyAndWait(ready);
+    };
+    Module1::WriteWholeFile(conversion, target, write, no, [] { return true; });
+  }
+  return 1;
+}
