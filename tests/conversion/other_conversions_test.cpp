@@ -114,4 +114,32 @@ TEST_F(OtherConversionsTest, ASecondConversionOfAFolderAsksUntilTheFirstHasEnded
   EXPECT_EQ(test::Listing(folder.path()), untouched);
 }
 
+// Two copies of the program converting one folder at the same moment take turns: the second
+// waits for the first, or, should the first take longer than its wait, asks and is told No. The
+// output is the whole conversion, never passes of the two interleaved.
+TEST_F(OtherConversionsTest, TwoConversionsStartedTogetherTakeTurns) {
+  std::string journal_text;
+  while (journal_text.size() < (4 << 20)) journal_text += kJournal;
+  test::WriteFile(journal, journal_text);
+  const std::string busy =
+      Module1::RetryPrompt("TabDelimJournal.txt", Module1::os::FolderBusyError()) + "\n";
+  const std::string folder_name = test::Utf8(folder.path());
+  const std::string reports[] = {elsewhere / "first", elsewhere / "second"};
+  test::ChildProgram first("conversion_child", {"convert", folder_name, reports[0]});
+  test::ChildProgram second("conversion_child", {"convert", folder_name, reports[1]});
+  const int codes[] = {first.Finish(), second.Finish()};
+
+  int completed = 0;
+  for (int i = 0; i < 2; ++i) {
+    SCOPED_TRACE(reports[i]);
+    const std::string asked = test::ReadFile(reports[i]);
+    EXPECT_TRUE(codes[i] == 0 ? asked.empty() : codes[i] == 1 && asked == busy) << asked;
+    completed += codes[i] == 0 ? 1 : 0;
+  }
+  EXPECT_GE(completed, 1);
+  EXPECT_TRUE(test::ReadFile(output) == test::ReferenceConversion(journal_text));
+  EXPECT_EQ(test::Listing(folder.path()),
+            (std::vector<std::string>{"TabDelimJournal.txt", "journal.txt"}));
+}
+
 }  // namespace

@@ -1,7 +1,10 @@
 // Another conversion, in a process of its own, stopped where a test needs it: holding its
 // folder, or in the middle of writing its new file. It says so by creating the file READY, and
-// then waits to be killed, as a crash or a power cut would end it.
+// then waits to be killed, as a crash or a power cut would end it. Or a whole conversion of
+// FOLDER/journal.txt, as a second copy of the program would run it, that answers every question
+// No and writes it to REPORT; exit code 0 once it completed.
 // Usage: conversion_child folder|new-file FOLDER READY
+//        conversion_child convert FOLDER REPORT
 #include <chrono>
 #include <fstream>
 #include <string>
@@ -9,6 +12,7 @@
 
 #include "conversion/conversion.hpp"
 #include "conversion/whole_file.hpp"
+#include "window/convert_command.hpp"
 
 namespace {
 
@@ -20,6 +24,24 @@ constexpr const char* kWritten = "half of a conversion";
   for (;;) std::this_thread::sleep_for(std::chrono::seconds(1));
 }
 
+// Nobody at the desktop: every question is answered No and written down.
+class Unattended : public Platform {
+ public:
+  explicit Unattended(const std::string& report) : report_(report, std::ios::binary) {}
+
+  std::string ShowOpen(const std::string&) override { return {}; }
+  Module1::Answer ShowMessage(const std::string& prompt, Buttons buttons, const std::string&,
+                              Icon) override {
+    if (buttons == Buttons::Ok) return Module1::Answer::Ok;
+    report_ << prompt << '\n';
+    return Module1::Answer::No;
+  }
+  void EndProgram() override {}
+
+ private:
+  std::ofstream report_;
+};
+
 }  // namespace
 
 int main(int argc, char* argv[]) {
@@ -30,6 +52,12 @@ int main(int argc, char* argv[]) {
   const Module1::AskUser no = [](const std::string&, const std::string&) {
     return Module1::Answer::No;
   };
+  if (mode == "convert") {
+    Unattended platform(ready);
+    return ConvertFile(platform, std::string(argv[2]) + "/journal.txt") == ConvertOutcome::Completed
+               ? 0
+               : 1;
+  }
   Module1::Conversion conversion(target);
   if (mode == "folder") {
     if (conversion.Claim(no)) SayReadyAndWait(ready);
