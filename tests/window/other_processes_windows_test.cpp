@@ -163,7 +163,7 @@ TEST_F(OtherProcessesTest, ANewFileHeldWhenItsStepFailedGoesAtTheNextRun) {
                            }
                          }
                          ASSERT_FALSE(pending.empty());
-                         pending_held = std::make_unique<ScannerHold>(folder / pending, 1000);
+                         pending_held = std::make_unique<ScannerHold>(folder / pending, 3000);
                          ASSERT_TRUE(pending_held->Holding());
                        }}};
 
