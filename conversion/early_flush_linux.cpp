@@ -1,104 +1,102 @@
 #include "conversion/early_flush_linux.hpp"
 
-#include <linux/aio_abi.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <cerrno>
 
-namespace Module1::os::early_flush {
+namespace Module1::os {
 namespace {
 
-class EarlyFlush {
+// The kernel's context for the flushes, set up by the first file that needs it and kept for the
+// rest of the run. A system that refuses one (too many contexts in use) is not asked again. It
+// holds one request: a conversion takes it for its flush and gives it back once it has collected
+// the outcome, and a second conversion at the same time flushes at the end only.
+class Context {
  public:
-  EarlyFlush() = default;
-  ~EarlyFlush() {
+  ~Context() {
     if (context_ != 0) ::syscall(SYS_io_destroy, context_);
   }
-  EarlyFlush(const EarlyFlush&) = delete;
-  EarlyFlush& operator=(const EarlyFlush&) = delete;
 
-  void Written(int fd, std::uint64_t begin, std::uint64_t end) {
-    if (begin == 0) flushed_ = 0;
-    Settle(fd_, false);
-    if (fd_ != -1 || end - flushed_ < kStretch || !Ready()) return;
-    request_ = {};
-    request_.aio_fildes = static_cast<std::uint32_t>(fd);
-    request_.aio_lio_opcode = IOCB_CMD_FDSYNC;
-    iocb* requests[] = {&request_};
-    // Not started is no failure: the final flush does it all.
-    if (::syscall(SYS_io_submit, context_, 1, requests) == 1) {
-      fd_ = fd;
-      flushed_ = end;
-    }
-  }
-
-  std::error_code Finish(int fd) {
-    Settle(fd, true);
-    if (fd != failed_fd_) return {};
-    failed_fd_ = -1;
-    return {failure_, std::system_category()};
-  }
-
-  void Forget(int fd) {
-    if (fd != fd_.load() && fd != failed_fd_) return;
-    Settle(fd, true);
-    if (fd == failed_fd_) failed_fd_ = -1;
-  }
-
- private:
-  // The context, set up by the first file that needs it and kept for the rest of the run. A
-  // system that refuses one (too many contexts in use) is not asked again.
-  bool Ready() {
+  // The context, taken for one flush; 0 when none is to be had.
+  aio_context_t Take() {
+    if (taken_.exchange(true)) return 0;
     if (context_ == 0 && !refused_ && ::syscall(SYS_io_setup, 1, &context_) != 0) {
       context_ = 0;
       refused_ = true;
     }
-    return context_ != 0;
+    if (context_ == 0) taken_ = false;
+    return context_;
   }
 
-  void Settle(int fd, bool wait) {
-    if (fd == -1 || fd != fd_) return;
-    io_event event{};
-    long got = 0;
-    do {
-      got = ::syscall(SYS_io_getevents, context_, wait ? 1 : 0, 1, &event, nullptr);
-    } while (got < 0 && errno == EINTR);
-    if (got == 0) return;
-    // A flush whose outcome cannot be learnt counts as failed.
-    const int failure = got < 0 ? errno : event.res < 0 ? static_cast<int>(-event.res) : 0;
-    if (failure != 0) {
-      failed_fd_ = fd;
-      failure_ = failure;
-    }
-    fd_ = -1;
-  }
+  aio_context_t Held() const { return context_; }
+  void Give() { taken_ = false; }
 
+ private:
   aio_context_t context_ = 0;
   bool refused_ = false;
-  iocb request_{};
-  // The descriptor whose flush is on its way, and the one whose flush failed: read when the
-  // helper thread closes a file.
-  std::atomic<int> fd_{-1};
-  std::atomic<int> failed_fd_{-1};
-  std::uint64_t flushed_ = 0;
-  int failure_ = 0;
+  std::atomic<bool> taken_{false};
 };
 
-EarlyFlush& TheEarlyFlush() {
-  static EarlyFlush flush;
-  return flush;
+Context& TheContext() {
+  static Context context;
+  return context;
 }
 
 }  // namespace
 
-void Written(int fd, std::uint64_t begin, std::uint64_t end) {
-  TheEarlyFlush().Written(fd, begin, end);
+EarlyFlush::EarlyFlush() : state_(std::make_unique<State>()) {}
+
+EarlyFlush::~EarlyFlush() { state_->Abandon(); }
+
+void EarlyFlush::State::Written(int fd, std::uint64_t begin, std::uint64_t end) {
+  if (begin == 0) flushed = 0;
+  Settle(false);
+  if (in_flight != -1 || end - flushed < early_flush::kStretch) return;
+  const aio_context_t context = TheContext().Take();
+  if (context == 0) return;
+  request = {};
+  request.aio_fildes = static_cast<std::uint32_t>(fd);
+  request.aio_lio_opcode = IOCB_CMD_FDSYNC;
+  iocb* requests[] = {&request};
+  // Not started is no failure: the final flush does it all.
+  if (::syscall(SYS_io_submit, context, 1, requests) == 1) {
+    in_flight = fd;
+    flushed = end;
+  } else {
+    TheContext().Give();
+  }
 }
 
-std::error_code Finish(int fd) { return TheEarlyFlush().Finish(fd); }
+std::error_code EarlyFlush::State::Finish(int fd) {
+  if (fd == in_flight) Settle(true);
+  if (fd != failed_fd) return {};
+  failed_fd = -1;
+  return {failure, std::system_category()};
+}
 
-void Forget(int fd) { TheEarlyFlush().Forget(fd); }
+void EarlyFlush::State::Abandon() {
+  Settle(true);
+  failed_fd = -1;
+}
 
-}  // namespace Module1::os::early_flush
+void EarlyFlush::State::Settle(bool wait) {
+  if (in_flight == -1) return;
+  io_event event{};
+  long got = 0;
+  do {
+    got = ::syscall(SYS_io_getevents, TheContext().Held(), wait ? 1 : 0, 1, &event, nullptr);
+  } while (got < 0 && errno == EINTR);
+  if (got == 0) return;
+  // A flush whose outcome cannot be learnt counts as failed.
+  const int result = got < 0 ? errno : event.res < 0 ? static_cast<int>(-event.res) : 0;
+  if (result != 0) {
+    failed_fd = in_flight;
+    failure = result;
+  }
+  in_flight = -1;
+  TheContext().Give();
+}
+
+}  // namespace Module1::os

@@ -72,8 +72,7 @@ class Reader {
 
 // The whole text with every occurrence replaced, from the first one at `first` on.
 std::error_code WriteReplaced(const os::View& view, std::size_t first, std::string_view find,
-                              std::string_view replace, std::size_t stretch, const os::File& file) {
-  Staging out(file);
+                              std::string_view replace, std::size_t stretch, Staging& out) {
   Reader reader(view, stretch);
   std::size_t read = 0;
   for (std::size_t match = first; match != std::string_view::npos;
@@ -82,57 +81,65 @@ std::error_code WriteReplaced(const os::View& view, std::size_t first, std::stri
     if (const std::error_code error = out.Put(replace)) return error;
     read = match + find.size();
   }
-  if (const std::error_code error = reader.Put(read, view.text().size(), out)) return error;
-  return out.Flush();
+  return reader.Put(read, view.text().size(), out);
 }
 
 }  // namespace
 
 PassResult ReplaceInFile(std::string Path, std::string FindText, std::string ReplaceText,
                          const AskUser& ask) {
-  return ReplaceInFile(std::move(Path), std::move(FindText), std::move(ReplaceText), ask,
-                       kDropStretch);
+  Conversion conversion(Path);
+  return ReplaceInFile(conversion, std::move(Path), std::move(FindText), std::move(ReplaceText),
+                       ask);
 }
 
-PassResult ReplaceInFile(std::string Path, std::string FindText, std::string ReplaceText,
-                         const AskUser& ask, std::size_t stretch) {
+PassResult ReplaceInFile(Conversion& conversion, std::string Path, std::string FindText,
+                         std::string ReplaceText, const AskUser& ask) {
   // A text that lost part of the file while it was read was never the file's: after the user's
   // Yes the pass starts again from its first step and reads the file afresh.
   for (;;) {
     std::optional<os::View> Contents = ReadWholeFile(Path, ask);
     if (!Contents) return PassResult::Failed;
 
-    const std::size_t first =
-        FindText.empty() ? std::string_view::npos : Reader(*Contents, stretch).Find(FindText, 0);
+    const std::size_t first = FindText.empty()
+                                  ? std::string_view::npos
+                                  : Reader(*Contents, conversion.stretch()).Find(FindText, 0);
     std::error_code cut;
     if (first == std::string_view::npos) {
       cut = Contents->Cut(Path);
       if (!cut) return PassResult::NothingToReplace;
     } else {
-      const auto write = [&](const os::File& file) {
-        return FileError{WriteReplaced(*Contents, first, FindText, ReplaceText, stretch, file),
-                         Path};
+      const auto write = [&](Staging& out) {
+        return FileError{
+            WriteReplaced(*Contents, first, FindText, ReplaceText, conversion.stretch(), out),
+            Path};
       };
       const auto whole = [&] {
         cut = Contents->Cut(Path);
         if (!cut) Contents->Release();
         return !cut;
       };
-      if (WriteWholeFile(Path, write, ask, whole)) return PassResult::Replaced;
+      if (WriteWholeFile(conversion, Path, write, ask, whole)) return PassResult::Replaced;
       if (!cut) return PassResult::Failed;
     }
     if (ask(RetryPrompt(Path, cut), kAppTitle) != Answer::Yes) return PassResult::Failed;
   }
 }
 
-bool ConvertJournal(const AskUser& ask) {
+bool ConvertJournal(Conversion& conversion, const AskUser& ask) {
+  if (!conversion.Claim(ask)) return false;
   bool all_completed = true;
   for (const Pass& pass : kPasses) {
-    const PassResult result =
-        ReplaceInFile(WorkFilePath, std::string(pass.find), std::string(pass.replace), ask);
+    const PassResult result = ReplaceInFile(conversion, conversion.work_path(),
+                                            std::string(pass.find), std::string(pass.replace), ask);
     all_completed = all_completed && result != PassResult::Failed;
   }
   return all_completed;
+}
+
+bool ConvertJournal(const AskUser& ask) {
+  Conversion conversion(WorkFilePath);
+  return ConvertJournal(conversion, ask);
 }
 
 }  // namespace Module1

@@ -3,6 +3,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <system_error>
@@ -103,7 +104,37 @@ class ExplainedErrors : public std::error_category {
   const char* description_;
 };
 
+// The early flush of the one new file a conversion writes at a time (see StartWriteback); its
+// state is the conversion's own, never shared with another thread.
+class EarlyFlush {
+ public:
+  EarlyFlush();
+  ~EarlyFlush();
+  EarlyFlush(const EarlyFlush&) = delete;
+  EarlyFlush& operator=(const EarlyFlush&) = delete;
+
+  struct State;
+  State& state() { return *state_; }
+
+ private:
+  std::unique_ptr<State> state_;
+};
+
 std::error_code OpenForInput(const std::string& path, File& file);
+
+// What tells one version of an open file from another: its length and when it last changed.
+struct FileState {
+  std::uint64_t length = 0;
+  std::array<std::int64_t, 2> changed{};
+  bool operator==(const FileState&) const = default;
+};
+
+// The open regular file's state, as LengthOf checks it.
+std::error_code StateOf(const File& file, FileState& state);
+
+// The error of a journal whose state at the end of its copy is not the one it had when it was
+// opened, or that ended early: the copy is not the journal's.
+std::error_code ChangedWhileReadError();
 
 // The open file's length in bytes. Only regular files are read: pipes and devices could block
 // or never end.
@@ -116,9 +147,24 @@ std::error_code MapAll(const File& file, View& view);
 std::error_code ReadAt(const File& file, char* buffer, std::size_t size, std::uint64_t offset,
                        std::size_t& got);
 
-// A new, empty file in the folder of `target`, created exclusively; `created` is its path.
-// It takes the permissions of an existing regular `target`.
+// A new, empty file in the folder of `target`, created exclusively; `created` is its path. It
+// takes the permission bits of an existing regular `target` where the file system allows, but
+// never its set-ID or sticky bits. A read-only `target` is not to be replaced: access denied.
+// While `file` is open, the new file is this process's own: RemoveStalePending leaves it be.
 std::error_code CreateBeside(const std::string& target, File& file, std::string& created);
+
+// Removes the new files that CreateBeside made beside `target` and that no running process owns
+// any more, left by runs that were killed or could not remove them. Only housekeeping: one that
+// cannot be removed now goes at a later run.
+void RemoveStalePending(const std::string& target);
+
+// Takes the folder of `target` for one conversion at a time, across processes, until `lock` is
+// closed; waits about a second for another conversion to end, and then fails with
+// FolderBusyError(). Where the file system has no locks to offer, nothing is held.
+std::error_code LockFolderOf(const std::string& target, File& lock);
+
+// Another conversion holds the folder.
+std::error_code FolderBusyError();
 
 // Writes all of `bytes` at `offset`, short writes and interruptions included.
 std::error_code WriteAt(const File& file, std::string_view bytes, std::uint64_t offset);
@@ -127,10 +173,15 @@ std::error_code WriteAt(const File& file, std::string_view bytes, std::uint64_t 
 // flushing what the file has so far, so that the disk is kept busy from the start and the
 // flush at the end has little left to wait for. Stretches come in order, from offset 0 for each
 // new file. Only a hint: FlushToDisk reports what failed.
-void StartWriteback(const File& file, std::uint64_t offset, std::uint64_t length);
+void StartWriteback(const File& file, EarlyFlush& early, std::uint64_t offset,
+                    std::uint64_t length);
 
 // Every byte written is on the disk, or the error of a flush, the early ones included.
-std::error_code FlushToDisk(const File& file);
+std::error_code FlushToDisk(const File& file, EarlyFlush& early);
+
+// The new file that `early` was flushing is given up: a flush on its way is waited for and its
+// outcome forgotten, so that the next file starts afresh.
+void AbandonEarlyFlush(EarlyFlush& early);
 
 // Moves `from` over `target` in one step; a link at `target` is replaced, not followed.
 std::error_code ReplaceFile(const std::string& from, const std::string& target);

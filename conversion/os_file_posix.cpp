@@ -1,4 +1,6 @@
+#include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -8,6 +10,9 @@
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
+#include <memory>
+#include <string_view>
+#include <thread>
 #include <utility>
 
 #include "conversion/early_flush_linux.hpp"
@@ -34,6 +39,35 @@ std::error_code ShortenedError() {
   return {EIO, shortened};
 }
 
+// EAGAIN, as the lock call itself answers.
+std::error_code BusyError() {
+  static const ExplainedErrors busy("Another conversion of this folder is running");
+  return {EWOULDBLOCK, busy};
+}
+
+// EAGAIN: as the system says of a call that may succeed if made again, which is the user's
+// choice here.
+std::error_code ChangedError() {
+  static const ExplainedErrors changed("The journal changed while it was read");
+  return {EAGAIN, changed};
+}
+
+// The name the new files beside `target` begin with: hidden, and telling whose they are.
+std::string PendingPrefix(const std::string& target) {
+  return "." + std::filesystem::path(target).filename().string() + ".";
+}
+
+// Whether `name` is one CreateBeside makes from `prefix`: the prefix and a number.
+bool IsPendingName(std::string_view name, const std::string& prefix) {
+  if (!name.starts_with(prefix) || name.size() == prefix.size()) return false;
+  name.remove_prefix(prefix.size());
+  return name.find_first_not_of("0123456789") == std::string_view::npos;
+}
+
+struct CloseFolder {
+  void operator()(DIR* folder) const { ::closedir(folder); }
+};
+
 int Descriptor(const File& file) { return static_cast<int>(file.handle()); }
 
 std::string FolderOf(const std::string& path) {
@@ -56,7 +90,6 @@ std::error_code LastError() { return {errno, std::system_category()}; }
 // Linux releases the descriptor even when close reports an error; EINTR is no failure there.
 std::error_code File::Close() {
   if (!is_open()) return {};
-  early_flush::Forget(static_cast<int>(handle_));
   const int result = ::close(static_cast<int>(std::exchange(handle_, kClosed)));
   return result == 0 || errno == EINTR ? std::error_code{} : LastError();
 }
@@ -75,6 +108,17 @@ std::error_code LengthOf(const File& file, std::uint64_t& length) {
   length = static_cast<std::uint64_t>(status.st_size);
   return {};
 }
+
+std::error_code StateOf(const File& file, FileState& state) {
+  struct stat status {};
+  if (const std::error_code error = RegularStatus(file, status)) return error;
+  state.length = static_cast<std::uint64_t>(status.st_size);
+  state.changed = {static_cast<std::int64_t>(status.st_ctim.tv_sec),
+                   static_cast<std::int64_t>(status.st_ctim.tv_nsec)};
+  return {};
+}
+
+std::error_code ChangedWhileReadError() { return ChangedError(); }
 
 std::error_code MapAll(const File& file, View& view) {
   view.Release();
@@ -139,12 +183,15 @@ std::error_code CreateBeside(const std::string& target, File& file, std::string&
   bool keep_mode = false;
   if (::lstat(target.c_str(), &existing) == 0) {
     keep_mode = S_ISREG(existing.st_mode);
+    // Judged by the file's own mode, so that root too leaves a file made read-only alone.
+    if (keep_mode && (existing.st_mode & 0222) == 0) {
+      return std::make_error_code(std::errc::permission_denied);
+    }
   } else if (errno != ENOENT) {
     return LastError();
   }
 
-  const std::string base =
-      FolderOf(target) + "/." + std::filesystem::path(target).filename().string() + ".";
+  const std::string base = FolderOf(target) + "/" + PendingPrefix(target);
   auto seed =
       static_cast<unsigned long long>(std::chrono::steady_clock::now().time_since_epoch().count()) ^
       (static_cast<unsigned long long>(::getpid()) << 32);
@@ -158,9 +205,68 @@ std::error_code CreateBeside(const std::string& target, File& file, std::string&
     }
     if (errno != EEXIST || attempt == 100) return LastError();
   }
-  if (keep_mode && ::fchmod(Descriptor(file), existing.st_mode & 07777) != 0) return LastError();
+  // Ours while it is open: RemoveStalePending removes only files it can lock. A lock refused
+  // (a file system without them) leaves the folder's lock alone to guard it.
+  ::flock(Descriptor(file), LOCK_EX | LOCK_NB);
+  // The mode is a courtesy: a file system that keeps none of its own (FAT, NTFS mounted for
+  // everyone) refuses to change it, and the new file is as good without.
+  if (keep_mode && ::fchmod(Descriptor(file), existing.st_mode & 0777) != 0 && errno != EPERM &&
+      errno != ENOSYS && errno != EOPNOTSUPP) {
+    return LastError();
+  }
   return {};
 }
+
+void RemoveStalePending(const std::string& target) {
+  const std::string prefix = PendingPrefix(target);
+  DIR* const folder = ::opendir(FolderOf(target).c_str());
+  if (folder == nullptr) return;
+  const std::unique_ptr<DIR, CloseFolder> owner(folder);
+  const int at = ::dirfd(folder);
+  while (const dirent* entry = ::readdir(folder)) {
+    if (!IsPendingName(entry->d_name, prefix)) continue;
+    const int fd = ::openat(at, entry->d_name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) continue;
+    File stale;
+    stale.Adopt(fd);
+    // Locked, it belongs to a conversion still running; the name must still be the file locked.
+    struct stat opened {};
+    struct stat named {};
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0 || ::fstat(fd, &opened) != 0 ||
+        !S_ISREG(opened.st_mode) ||
+        ::fstatat(at, entry->d_name, &named, AT_SYMLINK_NOFOLLOW) != 0 ||
+        named.st_dev != opened.st_dev || named.st_ino != opened.st_ino) {
+      continue;
+    }
+    ::unlinkat(at, entry->d_name, 0);
+  }
+}
+
+std::error_code LockFolderOf(const std::string& target, File& lock) {
+  const int fd = ::open(FolderOf(target).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return LastError();
+  File folder;
+  folder.Adopt(fd);
+  // A lock on the folder itself, which leaves nothing behind in it. Waits of about a second in
+  // all, longer each time, and then the user decides.
+  static constexpr int kWaitsMs[] = {10, 20, 40, 80, 160, 320, 370, 0};
+  for (const int wait : kWaitsMs) {
+    if (::flock(fd, LOCK_EX | LOCK_NB) == 0) {
+      lock = std::move(folder);
+      return {};
+    }
+    if (errno != EWOULDBLOCK && errno != EINTR) {
+      // A network or other file system without locks: the conversion goes on unguarded, as
+      // every program there does.
+      if (errno == ENOLCK || errno == EBADF || errno == EINVAL || errno == EOPNOTSUPP) return {};
+      return LastError();
+    }
+    if (wait > 0) std::this_thread::sleep_for(std::chrono::milliseconds(wait));
+  }
+  return BusyError();
+}
+
+std::error_code FolderBusyError() { return BusyError(); }
 
 std::error_code WriteAt(const File& file, std::string_view bytes, std::uint64_t offset) {
   while (!bytes.empty()) {
@@ -176,16 +282,19 @@ std::error_code WriteAt(const File& file, std::string_view bytes, std::uint64_t 
   return {};
 }
 
-void StartWriteback(const File& file, std::uint64_t offset, std::uint64_t length) {
+void StartWriteback(const File& file, EarlyFlush& early, std::uint64_t offset,
+                    std::uint64_t length) {
   ::sync_file_range(Descriptor(file), static_cast<off_t>(offset), static_cast<off_t>(length),
                     SYNC_FILE_RANGE_WRITE);
-  early_flush::Written(Descriptor(file), offset, offset + length);
+  early.state().Written(Descriptor(file), offset, offset + length);
 }
 
-std::error_code FlushToDisk(const File& file) {
-  if (const std::error_code error = early_flush::Finish(Descriptor(file))) return error;
+std::error_code FlushToDisk(const File& file, EarlyFlush& early) {
+  if (const std::error_code error = early.state().Finish(Descriptor(file))) return error;
   return ::fsync(Descriptor(file)) == 0 ? std::error_code{} : LastError();
 }
+
+void AbandonEarlyFlush(EarlyFlush& early) { early.state().Abandon(); }
 
 std::error_code ReplaceFile(const std::string& from, const std::string& target) {
   return ::rename(from.c_str(), target.c_str()) == 0 ? std::error_code{} : LastError();

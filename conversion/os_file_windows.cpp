@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <chrono>
 #include <memory>
+#include <string_view>
 #include <utility>
 
 #include "conversion/os_file.hpp"
@@ -60,11 +61,29 @@ std::error_code PathToWide(const std::string& path, std::wstring& wide) {
   return WidenExactly(path, wide) ? std::error_code{} : LastError();
 }
 
-HANDLE Handle(const File& file) { return reinterpret_cast<HANDLE>(file.handle()); }
-
 // Where the folder part of a path ends; npos for a bare name. Both separators count, and a
 // drive's colon ("C:name").
 std::size_t FolderEnd(const std::string& path) { return path.find_last_of("\\/:"); }
+
+// The name the new files beside `target` begin with, and the folder part of `target` they go in.
+std::string FolderPart(const std::string& target) {
+  const std::size_t end = FolderEnd(target);
+  return end == std::string::npos ? "" : target.substr(0, end + 1);
+}
+
+std::string PendingPrefix(const std::string& target) {
+  const std::size_t end = FolderEnd(target);
+  return "." + (end == std::string::npos ? target : target.substr(end + 1)) + ".";
+}
+
+// Whether `name` is one CreateBeside makes from `prefix`: the prefix and a number.
+bool IsPendingName(std::string_view name, std::string_view prefix) {
+  if (!name.starts_with(prefix) || name.size() == prefix.size()) return false;
+  name.remove_prefix(prefix.size());
+  return name.find_first_not_of("0123456789") == std::string_view::npos;
+}
+
+HANDLE Handle(const File& file) { return reinterpret_cast<HANDLE>(file.handle()); }
 
 // The offset of a positioned read or write, which a retried step restarts from.
 OVERLAPPED At(std::uint64_t offset) {
@@ -135,6 +154,30 @@ std::error_code LengthOf(const File& file, std::uint64_t& length) {
 
 // Windows refuses to shorten a file while a view of it is mapped (ERROR_USER_MAPPED_FILE), so
 // no other program can take bytes away from under the view, and it needs no guard.
+std::error_code StateOf(const File& file, FileState& state) {
+  if (const std::error_code error = LengthOf(file, state.length)) return error;
+  FILE_BASIC_INFO basic{};
+  if (!::GetFileInformationByHandleEx(Handle(file), FileBasicInfo, &basic, sizeof basic)) {
+    return LastError();
+  }
+  state.changed = {basic.ChangeTime.QuadPart, basic.LastWriteTime.QuadPart};
+  return {};
+}
+
+// ERROR_RETRY, the system's number for an operation that may succeed if made again, which is the
+// user's choice here; its own words would not tell the cause.
+std::error_code ChangedWhileReadError() {
+  static const ExplainedErrors changed("The journal changed while it was read");
+  return {ERROR_RETRY, changed};
+}
+
+// Windows has no early flush of its own to keep: it writes behind by itself.
+struct EarlyFlush::State {};
+
+EarlyFlush::EarlyFlush() : state_(std::make_unique<State>()) {}
+
+EarlyFlush::~EarlyFlush() = default;
+
 std::error_code MapAll(const File& file, View& view) {
   view.Release();
   std::uint64_t length = 0;
@@ -178,12 +221,18 @@ std::error_code ReadAt(const File& file, char* buffer, std::size_t size, std::ui
 }
 
 std::error_code CreateBeside(const std::string& target, File& file, std::string& created) {
+  std::wstring wide_target;
+  if (const std::error_code error = PathToWide(target, wide_target)) return error;
+  // A file its owner made read-only is not replaced, as Windows itself would refuse to write it.
+  const DWORD existing = ::GetFileAttributesW(wide_target.c_str());
+  if (existing != INVALID_FILE_ATTRIBUTES && (existing & FILE_ATTRIBUTE_READONLY) != 0 &&
+      (existing & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) == 0) {
+    return {ERROR_ACCESS_DENIED, WindowsCategory()};
+  }
   // The new file gets the folder's inherited permissions, as any new file there would; Windows
-  // has no mode bits to carry over from the target.
-  const std::size_t end = FolderEnd(target);
-  const std::string folder = end == std::string::npos ? "" : target.substr(0, end + 1);
-  const std::string name = end == std::string::npos ? target : target.substr(end + 1);
-  const std::string base = folder + "." + name + ".";
+  // has no mode bits to carry over from the target. Opened sharing nothing, it is ours while it
+  // is open: RemoveStalePending cannot delete it.
+  const std::string base = FolderPart(target) + PendingPrefix(target);
   auto seed =
       static_cast<unsigned long long>(std::chrono::steady_clock::now().time_since_epoch().count()) ^
       (static_cast<unsigned long long>(::GetCurrentProcessId()) << 32);
@@ -208,6 +257,55 @@ std::error_code CreateBeside(const std::string& target, File& file, std::string&
   }
 }
 
+// A new file still open in a running conversion shares no delete access, so its delete fails
+// here and it stays; the others go.
+void RemoveStalePending(const std::string& target) {
+  const std::string folder = FolderPart(target);
+  const std::string prefix = PendingPrefix(target);
+  std::wstring pattern;
+  if (PathToWide(folder + prefix + "*", pattern)) return;
+  WIN32_FIND_DATAW found{};
+  HANDLE search = ::FindFirstFileExW(pattern.c_str(), FindExInfoBasic, &found,
+                                     FindExSearchNameMatch, nullptr, 0);
+  if (search == INVALID_HANDLE_VALUE) return;
+  const std::unique_ptr<void, decltype(&::FindClose)> owner(search, &::FindClose);
+  do {
+    std::string name;
+    if ((found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0 ||
+        !NarrowExactly(found.cFileName, name) || !IsPendingName(name, prefix)) {
+      continue;
+    }
+    std::wstring wide;
+    if (!PathToWide(folder + name, wide)) ::DeleteFileW(wide.c_str());
+  } while (::FindNextFileW(search, &found));
+}
+
+std::error_code FolderBusyError() {
+  static const ExplainedErrors busy("Another conversion of this folder is running");
+  return {ERROR_SHARING_VIOLATION, busy};
+}
+
+// A hidden file beside the target, opened sharing nothing and deleted by the system when the
+// handle closes, also when the process ends: nothing is left behind in the folder.
+std::error_code LockFolderOf(const std::string& target, File& lock) {
+  std::wstring wide;
+  if (const std::error_code error =
+          PathToWide(FolderPart(target) + PendingPrefix(target) + "lock", wide)) {
+    return error;
+  }
+  HANDLE handle = INVALID_HANDLE_VALUE;
+  const bool opened = ThroughBriefHolds([&] {
+    handle = ::CreateFileW(wide.c_str(), GENERIC_READ | DELETE, 0, nullptr, OPEN_ALWAYS,
+                           FILE_ATTRIBUTE_HIDDEN | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
+    return handle != INVALID_HANDLE_VALUE;
+  });
+  if (!opened) {
+    return ::GetLastError() == ERROR_SHARING_VIOLATION ? FolderBusyError() : LastError();
+  }
+  lock.Adopt(reinterpret_cast<std::intptr_t>(handle));
+  return {};
+}
+
 std::error_code WriteAt(const File& file, std::string_view bytes, std::uint64_t offset) {
   while (!bytes.empty()) {
     OVERLAPPED position = At(offset);
@@ -221,9 +319,11 @@ std::error_code WriteAt(const File& file, std::string_view bytes, std::uint64_t 
 }
 
 // Windows writes behind on its own; the flush at the end waits for the rest.
-void StartWriteback(const File&, std::uint64_t, std::uint64_t) {}
+void StartWriteback(const File&, EarlyFlush&, std::uint64_t, std::uint64_t) {}
 
-std::error_code FlushToDisk(const File& file) {
+void AbandonEarlyFlush(EarlyFlush&) {}
+
+std::error_code FlushToDisk(const File& file, EarlyFlush&) {
   return ::FlushFileBuffers(Handle(file)) ? std::error_code{} : LastError();
 }
 

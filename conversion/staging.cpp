@@ -8,8 +8,8 @@ constexpr std::uint64_t kWritebackStretch = std::uint64_t{2} << 20;
 
 }  // namespace
 
-Staging::Staging(const os::File& file)
-    : file_(file), buffer_(std::make_unique_for_overwrite<char[]>(kCapacity)) {}
+Staging::Staging(const os::File& file, os::EarlyFlush& early)
+    : file_(file), early_(early), buffer_(std::make_unique_for_overwrite<char[]>(kCapacity)) {}
 
 std::error_code Staging::PutAndWrite(std::string_view bytes) {
   while (bytes.size() > kCapacity - used_) {
@@ -29,7 +29,7 @@ std::error_code Staging::Flush() {
   written_ += used_;
   used_ = 0;
   if (written_ - hinted_ >= kWritebackStretch) {
-    os::StartWriteback(file_, hinted_, written_ - hinted_);
+    os::StartWriteback(file_, early_, hinted_, written_ - hinted_);
     hinted_ = written_;
   }
   return {};

@@ -16,7 +16,7 @@ namespace Module1 {
 // more, and copying short spans into one buffer beats handing each to the system.
 class Staging {
  public:
-  explicit Staging(const os::File& file);
+  Staging(const os::File& file, os::EarlyFlush& early);
 
   // Inline for the common case, a short span that fits: it runs for every match.
   std::error_code Put(std::string_view bytes) {
@@ -35,6 +35,7 @@ class Staging {
   std::error_code PutAndWrite(std::string_view bytes);
 
   const os::File& file_;
+  os::EarlyFlush& early_;
   std::unique_ptr<char[]> buffer_;
   std::size_t used_ = 0;
   std::uint64_t written_ = 0;

@@ -1,13 +1,15 @@
 #pragma once
 
-#include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <system_error>
 
 #include "conversion/ask_user.hpp"
+#include "conversion/conversion.hpp"
 #include "conversion/os_file.hpp"
+#include "conversion/staging.hpp"
 
 namespace Module1 {
 
@@ -15,9 +17,9 @@ namespace Module1 {
 // of these steps is retried while the user answers Yes; nullopt once the user gives up.
 std::optional<os::View> ReadWholeFile(const std::string& path, const AskUser& ask);
 
-// Writes every byte of a new file into `file`, from its start; a failure names the file at
-// fault, the one being replaced or the one the bytes are read from.
-using WriteContent = std::function<FileError(const os::File& file)>;
+// Puts every byte of a new file into `out`, from its start; a failure names the file at fault,
+// the one being replaced or the one the bytes are read from.
+using WriteContent = std::function<FileError(Staging& out)>;
 
 // Replaces the file with what `content` writes, so that it holds either its old bytes or all of
 // the new ones: they go to a new file beside it, are flushed to disk and then renamed over
@@ -25,12 +27,20 @@ using WriteContent = std::function<FileError(const os::File& file)>;
 // the new file written whole (created, written, flushed, closed) and the rename. Between them
 // runs `before_rename`; when it answers false, as when the user gives up, the result is false,
 // with `path` untouched and the new file removed.
-bool WriteWholeFile(const std::string& path, const WriteContent& content, const AskUser& ask,
-                    const std::function<bool()>& before_rename);
+bool WriteWholeFile(Conversion& conversion, const std::string& path, const WriteContent& content,
+                    const AskUser& ask, const std::function<bool()>& before_rename);
 
-// Copies the first `length` bytes of `from`, the file named `from_name` (fewer if it has
-// shrunk), into `to`, the new content of `to_name`, without holding the file in memory.
-FileError CopyContent(const os::File& from, std::string_view from_name, std::uint64_t length,
-                      const os::File& to, std::string_view to_name);
+// Copies `from`, the file named `from_name`, as it was when its state was `opened`, into `out`,
+// the new content of `to_name`, without holding the file in memory. A file that changed while
+// it was read, shorter than it was or of another length or change time at the end, is not
+// copied: ChangedWhileReadError, naming `from_name`.
+FileError CopyContent(const os::File& from, std::string_view from_name, const os::FileState& opened,
+                      Staging& out, std::string_view to_name);
+
+// The convert command's first step: copies the journal at `FileName` to the conversion's working
+// copy, a bare name, in the journal's folder, which becomes the current directory. The journal
+// is read piece by piece, never mapped: the game may rewrite it while we read it. Each step is
+// retried while the user answers Yes; false once the user gives up.
+bool CopyJournal(Conversion& conversion, const std::string& FileName, const AskUser& ask);
 
 }  // namespace Module1

@@ -1,61 +1,63 @@
 #include "window/convert_command.hpp"
 
-#include <cstdint>
+#include <exception>
+#include <new>
 
-#include "conversion/background_close.hpp"
+#include "conversion/conversion.hpp"
 #include "conversion/engine.hpp"
-#include "conversion/os_file.hpp"
 #include "conversion/whole_file.hpp"
 
 namespace {
 
-// The output lands beside the journal: the passes name it by its bare file name. The journal is
-// copied piece by piece, never mapped: the game may shorten it while we read it.
-bool CopyJournal(const std::string& FileName, const Module1::AskUser& ask) {
-  Module1::os::File journal;
-  std::uint64_t length = 0;
-  const auto copy = [&](const Module1::os::File& file) {
-    return Module1::CopyContent(journal, FileName, length, file, kOutputName);
-  };
-  const auto close_journal = [&] {
-    return Module1::RunStep(FileName, ask, [&] { return journal.Close(); });
-  };
-  return Module1::RunStep(FileName, ask,
-                          [&] { return Module1::os::OpenForInput(FileName, journal); }) &&
-         Module1::RunStep(FileName, ask, [&] { return Module1::os::LengthOf(journal, length); }) &&
-         Module1::RunStep(FileName, ask, [&] { return Module1::os::EnterFolderOf(FileName); }) &&
-         Module1::WriteWholeFile(kOutputName, copy, ask, close_journal);
+ConvertOutcome Fail(Platform& platform, const std::string& notice) {
+  platform.ShowMessage(notice, Buttons::Ok, Module1::kAppTitle, Icon::Warning);
+  return ConvertOutcome::Failed;
 }
 
-}  // namespace
-
-ConvertOutcome RunConvertCommand(Platform& platform) {
-  const std::string FileName = platform.ShowOpen("Browse to Journal");
-  if (FileName.empty()) return ConvertOutcome::Cancelled;
-
+ConvertOutcome Convert(Platform& platform, const std::string& FileName) {
   const Module1::AskUser ask = [&platform](const std::string& prompt, const std::string& title) {
     return platform.ShowMessage(prompt, Buttons::YesNoCancel, title, Icon::None);
   };
-  const auto fail = [&platform](const char* notice) {
-    platform.ShowMessage(notice, Buttons::Ok, Module1::kAppTitle, Icon::Warning);
-    return ConvertOutcome::Failed;
-  };
-
   bool copied = false;
   bool converted = false;
   {
-    // Joined here, before the outcome is reported.
-    const Module1::CloseInBackground close_in_background;
-    copied = CopyJournal(FileName, ask);
-    if (copied) {
-      Module1::WorkFilePath = kOutputName;
-      converted = Module1::ConvertJournal(ask);
-    }
+    // The output lands beside the journal: the passes name it by its bare file name. The
+    // conversion ends here, its folder let go, before the outcome is reported.
+    Module1::WorkFilePath = kOutputName;
+    Module1::Conversion conversion(Module1::WorkFilePath);
+    copied = Module1::CopyJournal(conversion, FileName, ask);
+    if (copied) converted = Module1::ConvertJournal(conversion, ask);
   }
-  if (!copied) return fail(kCopyFailedNotice);
-  if (!converted) return fail(kPassFailedNotice);
+  if (!copied) return Fail(platform, kCopyFailedNotice);
+  if (!converted) return Fail(platform, kPassFailedNotice);
 
   platform.ShowMessage(kCompletedNotice, Buttons::Ok, "", Icon::None);
   platform.EndProgram();
   return ConvertOutcome::Completed;
+}
+
+// Nothing may escape into the desktop's event loop: a step that throws ends the conversion,
+// whose files are then put back as after a failure, and the user is told.
+template <typename Command>
+ConvertOutcome Guarded(Platform& platform, const Command& command) {
+  try {
+    return command();
+  } catch (const std::bad_alloc&) {
+    return Fail(platform, kOutOfMemoryNotice);
+  } catch (const std::exception& error) {
+    return Fail(platform, kUnexpectedErrorNotice + std::string(error.what()));
+  }
+}
+
+}  // namespace
+
+ConvertOutcome ConvertFile(Platform& platform, const std::string& FileName) {
+  return Guarded(platform, [&] { return Convert(platform, FileName); });
+}
+
+ConvertOutcome RunConvertCommand(Platform& platform) {
+  return Guarded(platform, [&] {
+    const std::string FileName = platform.ShowOpen("Browse to Journal");
+    return FileName.empty() ? ConvertOutcome::Cancelled : Convert(platform, FileName);
+  });
 }

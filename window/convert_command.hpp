@@ -1,5 +1,7 @@
 #pragma once
 
+#include <string>
+
 #include "window/platform.hpp"
 
 inline constexpr const char* kOutputName = "TabDelimJournal.txt";
@@ -8,10 +10,19 @@ inline constexpr const char* kCopyFailedNotice =
     "The conversion did not complete: the journal was not copied to \"TabDelimJournal.txt\".";
 inline constexpr const char* kPassFailedNotice =
     "The conversion did not complete: \"TabDelimJournal.txt\" may be incomplete.";
+inline constexpr const char* kOutOfMemoryNotice =
+    "The conversion did not complete: there was not enough memory for it. "
+    "\"TabDelimJournal.txt\" may be incomplete.";
+// Followed by the cause, as the program's code describes it.
+inline constexpr const char* kUnexpectedErrorNotice =
+    "The conversion did not complete: \"TabDelimJournal.txt\" may be incomplete. The cause: ";
 
 enum class ConvertOutcome { Cancelled, Failed, Completed };
 
-// The click on Command1: asks for the journal, copies it to TabDelimJournal.txt in the
-// journal's folder, converts that copy, and ends the program once all of it has completed.
-// After a cancel or a failure the program goes on, so that the user can try again.
+// The click on Command1: asks for the journal and converts it as ConvertFile does.
 ConvertOutcome RunConvertCommand(Platform& platform);
+
+// Copies the journal at `FileName` to TabDelimJournal.txt in its folder, converts that copy,
+// and ends the program once all of it has completed. After a failure the program goes on, so
+// that the user can try again; no exception leaves it.
+ConvertOutcome ConvertFile(Platform& platform, const std::string& FileName);

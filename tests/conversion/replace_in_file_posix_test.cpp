@@ -25,6 +25,43 @@ TEST(ReplaceInFile, KeepsThePermissionBitsOfTheFileItReplaces) {
   EXPECT_EQ(test::Status(path).st_mode & 07777, 0604u);
 }
 
+// The set-user-ID, set-group-ID and sticky bits of the file replaced are not carried over: the
+// new file is text, never a program to run with another's rights.
+TEST(ReplaceInFile, DropsTheSetIdAndStickyBits) {
+  for (const mode_t mode : {06755, 04700, 02644, 01666}) {
+    SCOPED_TRACE(mode);
+    test::TempDir folder;
+    const std::string path = folder / "file.txt";
+    test::WriteFile(path, "a#b");
+    ASSERT_EQ(::chmod(path.c_str(), mode), 0);
+    ASSERT_EQ(test::Status(path).st_mode & 07777, mode);
+    test::ScriptedAnswers user;
+
+    EXPECT_EQ(ReplaceInFile(path, "#", "", user.Ask()), PassResult::Replaced);
+    EXPECT_EQ(test::Status(path).st_mode & 07777, mode & 0777u);
+    EXPECT_EQ(test::ReadFile(path), "ab");
+  }
+}
+
+// Read-only is judged by the file's own mode, which root, who may write it anyway, respects.
+TEST(ReplaceInFile, LeavesAFileWithoutWriteBitsAlone) {
+  for (const mode_t mode : {0444, 0400, 0555, 0000}) {
+    SCOPED_TRACE(mode);
+    test::TempDir folder;
+    const std::string path = folder / "file.txt";
+    test::WriteFile(path, "a#b");
+    ASSERT_EQ(::chmod(path.c_str(), mode), 0);
+    test::ScriptedAnswers user;
+
+    EXPECT_EQ(ReplaceInFile(path, "#", "", user.Ask()), PassResult::Failed);
+    EXPECT_EQ(user.prompts, std::vector<std::string>{"Error 13 processing file " + path +
+                                                     "\r\nPermission denied\r\nTry again?"});
+    ::chmod(path.c_str(), 0600);
+    EXPECT_EQ(test::ReadFile(path), "a#b");
+    EXPECT_EQ(test::Listing(folder.path()), std::vector<std::string>{"file.txt"});
+  }
+}
+
 TEST(ReplaceInFile, ReplacesASymbolicLinkInsteadOfWritingThroughIt) {
   test::TempDir folder;
   const std::string elsewhere = folder / "elsewhere.txt";

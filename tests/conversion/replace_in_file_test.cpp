@@ -187,7 +187,8 @@ TEST_P(StretchTable, EndsAndMatchesTheReference) {
   test::WriteFile(path, row.before);
   test::ScriptedAnswers user;
 
-  EXPECT_EQ(ReplaceInFile(path, row.find, row.replace, user.Ask(), row.stretch), row.result);
+  Module1::Conversion conversion(path, row.stretch);
+  EXPECT_EQ(ReplaceInFile(conversion, path, row.find, row.replace, user.Ask()), row.result);
   EXPECT_EQ(test::ReadFile(path), test::ReferenceReplace(row.before, row.find, row.replace));
   EXPECT_TRUE(user.prompts.empty());
   EXPECT_EQ(test::Listing(folder.path()), std::vector<std::string>{"file.txt"});

@@ -40,7 +40,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::abort();
     return Module1::Answer::No;
   };
-  const Module1::PassResult result = Module1::ReplaceInFile(path, find, replace, never, stretch);
+  Module1::Conversion conversion(path, stretch);
+  const Module1::PassResult result = Module1::ReplaceInFile(conversion, path, find, replace, never);
 
   const std::string expected = test::ReferenceReplace(content, find, replace);
   const bool occurs = !find.empty() && content.find(find) != std::string::npos;

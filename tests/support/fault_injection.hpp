@@ -29,4 +29,11 @@ std::vector<Call> Disarm();
 // path component), that file is cut down to `size` bytes. Once; Disarm forgets it.
 void ShortenAfterMapping(const std::string& name, off_t size);
 
+// As a game saving its journal might: right after read number `reads` (from 1) of a file named
+// `name`, that file is rewritten in place, cut to nothing and then given `text`. Once.
+void RewriteAfterRead(const std::string& name, int reads, const std::string& text);
+
+// Every call named `name` fails with `error`, as on a file system that refuses it outright.
+void FailEvery(const std::string& name, int error);
+
 }  // namespace faults

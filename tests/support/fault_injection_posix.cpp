@@ -37,6 +37,11 @@ std::map<int, std::string> descriptor_paths;
 std::map<int, off_t> written_ends;
 std::string shorten_name;
 off_t shorten_size = 0;
+std::string rewrite_name;
+int rewrite_reads = 0;
+std::string rewrite_text;
+std::string always_failing;
+int always_failing_error = 0;
 // The descriptor whose early flush is to fail when its outcome is collected.
 std::atomic<int> failing_flush{-1};
 
@@ -71,6 +76,11 @@ Function Real(const char* name) {
 bool Fails(const char* name, const std::string& path) {
   if (!armed || std::this_thread::get_id() != armed_thread) return false;
   calls.push_back({name, path});
+  if (name == always_failing) {
+    ++next_call;
+    errno = always_failing_error;
+    return true;
+  }
   if (next_call++ != failing) return false;
   errno = failing_error;
   return true;
@@ -117,9 +127,37 @@ void ShortenAfterMapping(const std::string& name, off_t size) {
   shorten_size = size;
 }
 
+void RewriteAfterRead(const std::string& name, int reads, const std::string& text) {
+  rewrite_name = name;
+  rewrite_reads = reads;
+  rewrite_text = text;
+}
+
+void FailEvery(const std::string& name, int error) {
+  always_failing = name;
+  always_failing_error = error;
+}
+
+// Called after each read of `path` by the armed thread.
+void RewriteIfDue(const std::string& path) {
+  if (rewrite_name.empty() || std::filesystem::path(path).filename() != rewrite_name ||
+      --rewrite_reads > 0) {
+    return;
+  }
+  rewrite_name.clear();
+  const int writer =
+      Real<int (*)(const char*, int, ...)>("open")(path.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
+  if (writer < 0) return;
+  Real<ssize_t (*)(int, const void*, size_t, off_t)>("pwrite")(writer, rewrite_text.data(),
+                                                               rewrite_text.size(), 0);
+  Real<int (*)(int)>("close")(writer);
+}
+
 std::vector<Call> Disarm() {
   armed = false;
   shorten_name.clear();
+  rewrite_name.clear();
+  always_failing.clear();
   return std::move(calls);
 }
 
@@ -186,8 +224,16 @@ int stat(const char* path, struct stat* status) {
 }
 
 ssize_t pread(int fd, void* buffer, size_t count, off_t offset) {
-  if (Fails("pread", PathOf(fd))) return -1;
-  return Real<ssize_t (*)(int, void*, size_t, off_t)>("pread")(fd, buffer, count, offset);
+  const std::string path = PathOf(fd);
+  if (Fails("pread", path)) return -1;
+  const ssize_t got =
+      Real<ssize_t (*)(int, void*, size_t, off_t)>("pread")(fd, buffer, count, offset);
+  if (faults::armed && std::this_thread::get_id() == faults::armed_thread) {
+    const int kept_errno = errno;
+    faults::RewriteIfDue(path);
+    errno = kept_errno;
+  }
+  return got;
 }
 
 ssize_t pwrite(int fd, const void* buffer, size_t count, off_t offset) {

@@ -79,6 +79,7 @@ struct SystemWords {
 };
 extern const SystemWords kMissingFile;
 extern const SystemWords kFolderAsFile;
+extern const SystemWords kAccessDenied;
 
 // One scripted answer to a question, and what the user does before giving it.
 struct Reply {

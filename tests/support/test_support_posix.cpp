@@ -12,5 +12,6 @@ int OpenDescriptors() {
 
 const SystemWords kMissingFile{2, "No such file or directory"};
 const SystemWords kFolderAsFile{21, "Is a directory"};
+const SystemWords kAccessDenied{13, "Permission denied"};
 
 }  // namespace test

@@ -16,5 +16,6 @@ int OpenDescriptors() {
 const SystemWords kMissingFile = WordsOf(ERROR_FILE_NOT_FOUND);
 // CreateFileW refuses to open a folder as a file.
 const SystemWords kFolderAsFile = WordsOf(ERROR_ACCESS_DENIED);
+const SystemWords kAccessDenied = WordsOf(ERROR_ACCESS_DENIED);
 
 }  // namespace test

@@ -5,6 +5,7 @@
 // end as if nothing had failed, even where a failed flush or close lost the data written.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <iomanip>
@@ -25,7 +26,7 @@ const std::string kOldOutput = "an earlier conversion\r";
 
 const std::map<std::string, int> kInjected = {
     {"open", EACCES},         {"fstat", EIO},    {"mmap", ENOMEM},        {"pread", EIO},
-    {"close", EIO},           {"lstat", EACCES}, {"fchmod", EPERM},       {"pwrite", ENOSPC},
+    {"close", EIO},           {"lstat", EACCES}, {"fchmod", EIO},         {"pwrite", ENOSPC},
     {"sync_file_range", EIO}, {"fsync", EIO},    {"rename", EROFS},       {"unlink", EIO},
     {"chdir", ENOENT},        {"stat", EACCES},  {"open O_PATH", EMFILE}, {"io_submit", EAGAIN},
     {"early flush", EIO},
@@ -88,10 +89,15 @@ std::vector<int> Phases(const std::vector<faults::Call>& calls) {
 
 // Calls whose failure is no reason to stop: hints to start writing and flushing early, holding
 // the replaced file so that it is freed later, and flushing the folder after the rename, when
-// the new content is already in place.
-bool MayFailUnnoticed(const faults::Call& call) {
-  return call.name == "sync_file_range" || call.name == "io_submit" || call.name == "open O_PATH" ||
-         call.path == ".";
+// the new content is already in place. The folder is also opened for its lock before the copy,
+// and that is a step like any other.
+bool MayFailUnnoticed(const std::vector<faults::Call>& calls, std::size_t k) {
+  const faults::Call& call = calls[k];
+  if (call.path == ".") {
+    while (k > 0 && calls[k - 1].name != "rename" && calls[k - 1].name != "chdir") --k;
+    return k > 0 && calls[k - 1].name == "rename";
+  }
+  return call.name == "sync_file_range" || call.name == "io_submit" || call.name == "open O_PATH";
 }
 
 std::string Shown(const std::string& bytes) {
@@ -148,7 +154,7 @@ Answered ExpectThePromiseKept(const Baseline& base, std::size_t k) {
   EXPECT_TRUE(no.journal == base.journal);
   EXPECT_EQ(no.listing, two_files);
   EXPECT_EQ(no.leaked_descriptors, 0);
-  if (MayFailUnnoticed(call)) {
+  if (MayFailUnnoticed(base.clean.calls, k)) {
     EXPECT_EQ(no.outcome, ConvertOutcome::Completed);
     EXPECT_TRUE(no.output == base.converted);
   } else if (no.boxes.size() < 2) {
@@ -295,6 +301,89 @@ TEST(ShortenedWorkingCopy, IsNoticedAndReadAfresh) {
       EXPECT_EQ(test::Listing(folder.path()),
                 (std::vector<std::string>{"TabDelimJournal.txt", "journal.txt"}));
     }
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// The game saves the journal while it is copied: cut to nothing and written anew, between two
+// reads of the copy. The copy must not be taken for the journal, whatever the new text's length:
+// the step fails with its own prompt, No leaves the old output as it was, and Yes copies the
+// journal again from its start.
+TEST(JournalSavedDuringTheCopy, IsACopyThatFailedAndYesCopiesAgain) {
+  std::string journal;
+  while (journal.size() < 1 << 20) journal += kJournal;
+  std::string same_length = journal;
+  std::replace(same_length.begin(), same_length.end(), '@', '%');
+  const struct {
+    const char* what;
+    std::string saved;
+  } cases[] = {
+      {"shorter than what was read", journal.substr(0, 1000)},
+      {"shorter, but longer than what was read", journal.substr(0, 600 << 10) + "@"},
+      {"as long, other bytes", same_length},
+      {"longer", journal + kJournal},
+  };
+  for (const auto& c : cases) {
+    for (const Module1::Answer answer : {Module1::Answer::Yes, Module1::Answer::No}) {
+      SCOPED_TRACE(std::string(c.what) + (answer == Module1::Answer::Yes ? ", Yes" : ", No"));
+      test::KeepCurrentDirectory keep_directory;
+      test::TempDir folder;
+      const std::string path = folder / "journal.txt";
+      test::WriteFile(path, journal);
+      test::WriteFile(folder / "TabDelimJournal.txt", kOldOutput);
+      test::ScriptedPlatform platform(path);
+      platform.answers = {answer};
+      faults::Arm();
+      faults::RewriteAfterRead("journal.txt", 1, c.saved);
+      const ConvertOutcome outcome = RunConvertCommand(platform);
+      faults::Disarm();
+
+      ASSERT_GE(platform.boxes.size(), 2u);
+      EXPECT_EQ(platform.boxes[0].prompt,
+                "Error 11 processing file " + path +
+                    "\r\nThe journal changed while it was read\r\nTry again?");
+      const std::string output = test::ReadFile(folder / "TabDelimJournal.txt");
+      if (answer == Module1::Answer::Yes) {
+        EXPECT_EQ(outcome, ConvertOutcome::Completed);
+        EXPECT_TRUE(output == test::ReferenceConversion(c.saved));
+      } else {
+        EXPECT_EQ(outcome, ConvertOutcome::Failed);
+        EXPECT_EQ(platform.boxes.back().prompt, kCopyFailedNotice);
+        EXPECT_EQ(output, kOldOutput);
+      }
+      EXPECT_TRUE(test::ReadFile(path) == c.saved);
+      EXPECT_EQ(test::Listing(folder.path()),
+                (std::vector<std::string>{"TabDelimJournal.txt", "journal.txt"}));
+    }
+  }
+}
+
+// A shared Windows partition or a FAT drive keeps no modes of its own and refuses to change them:
+// the copy of the old output's mode is a courtesy, and the conversion completes without it.
+TEST(ModeCopy, AFileSystemThatRefusesModesStillConverts) {
+  for (const int error : {EPERM, ENOSYS, EOPNOTSUPP}) {
+    SCOPED_TRACE(std::strerror(error));
+    test::KeepCurrentDirectory keep_directory;
+    test::TempDir folder;
+    test::WriteFile(folder / "journal.txt", kJournal);
+    test::WriteFile(folder / "TabDelimJournal.txt", kOldOutput);
+    test::ScriptedPlatform platform(folder / "journal.txt");
+    faults::Arm();
+    faults::FailEvery("fchmod", error);
+    const ConvertOutcome outcome = RunConvertCommand(platform);
+    const std::vector<faults::Call> calls = faults::Disarm();
+
+    EXPECT_EQ(std::count_if(calls.begin(), calls.end(),
+                            [](const faults::Call& call) { return call.name == "fchmod"; }),
+              7);
+    EXPECT_EQ(outcome, ConvertOutcome::Completed);
+    ASSERT_EQ(platform.boxes.size(), 1u);
+    EXPECT_EQ(platform.boxes[0].prompt, kCompletedNotice);
+    EXPECT_TRUE(test::ReadFile(folder / "TabDelimJournal.txt") ==
+                test::ReferenceConversion(kJournal));
   }
 }
 

@@ -62,9 +62,10 @@ class ChildProcess {
 class ScannerHold {
  public:
   ScannerHold(const std::string& path, int milliseconds)
-      : held_(::CreateEventW(nullptr, TRUE, FALSE, EventName().c_str()), &::CloseHandle),
+      : event_name_(EventName()),
+        held_(::CreateEventW(nullptr, TRUE, FALSE, event_name_.c_str()), &::CloseHandle),
         holder_(L"hold_file.exe",
-                {test::PathOf(path).wstring(), std::to_wstring(milliseconds), EventName()}) {}
+                {test::PathOf(path).wstring(), std::to_wstring(milliseconds), event_name_}) {}
 
   // Whether the holder has the file; false if it could not take it.
   bool Holding() {
@@ -75,10 +76,14 @@ class ScannerHold {
   void WaitForRelease() { EXPECT_EQ(holder_.Finish(), 0u); }
 
  private:
+  // One of its own for each hold, so that two holds at once are told apart.
   static std::wstring EventName() {
-    return L"Local\\kjp-scanner-hold-" + std::to_wstring(::GetCurrentProcessId());
+    static int holds = 0;
+    return L"Local\\kjp-scanner-hold-" + std::to_wstring(::GetCurrentProcessId()) + L"-" +
+           std::to_wstring(++holds);
   }
 
+  std::wstring event_name_;
   Handle held_;
   ChildProcess holder_;
 };
@@ -140,6 +145,40 @@ TEST_F(OtherProcessesTest, ALongerHoldIsAskedAboutAndYesAfterItsReleaseCompletes
     EXPECT_EQ(platform.boxes[1].prompt, kCompletedNotice);
     EXPECT_EQ(test::ReadFile(output), test::ReferenceConversion(kJournal));
   }
+}
+
+// A new file that another program (a scanner) holds when its step fails and the user answers
+// No cannot be deleted then; it is left hidden, and the next conversion removes it.
+TEST_F(OtherProcessesTest, ANewFileHeldWhenItsStepFailedGoesAtTheNextRun) {
+  ScannerHold output_held(output, 5000);
+  ASSERT_TRUE(output_held.Holding());
+  std::string pending;
+  std::unique_ptr<ScannerHold> pending_held;
+  test::ScriptedPlatform platform(journal);
+  platform.answers = {{Module1::Answer::No, [&] {
+                         for (const std::string& name : test::Listing(folder.path())) {
+                           if (name.starts_with(".TabDelimJournal.txt.") &&
+                               name != ".TabDelimJournal.txt.lock") {
+                             pending = name;
+                           }
+                         }
+                         ASSERT_FALSE(pending.empty());
+                         pending_held = std::make_unique<ScannerHold>(folder / pending, 3000);
+                         ASSERT_TRUE(pending_held->Holding());
+                       }}};
+
+  EXPECT_EQ(RunConvertCommand(platform), ConvertOutcome::Failed);
+  ASSERT_TRUE(pending_held);
+  pending_held->WaitForRelease();
+  output_held.WaitForRelease();
+  EXPECT_EQ(test::Listing(folder.path()),
+            (std::vector<std::string>{pending, "TabDelimJournal.txt", "journal.txt"}));
+
+  test::ScriptedPlatform again(journal);
+  EXPECT_EQ(RunConvertCommand(again), ConvertOutcome::Completed);
+  EXPECT_EQ(test::ReadFile(output), test::ReferenceConversion(kJournal));
+  EXPECT_EQ(test::Listing(folder.path()),
+            (std::vector<std::string>{"TabDelimJournal.txt", "journal.txt"}));
 }
 
 // The benchmark takes its journal from the command line, which Windows gives in UTF-16.

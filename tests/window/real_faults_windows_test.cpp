@@ -110,6 +110,8 @@ TEST_F(RealFaultsTest, AnOutputHeldOpenIsReplacedOnceItIsReleased) {
             (std::vector<std::string>{"TabDelimJournal.txt", "journal.txt"}));
 }
 
+const std::string kFolderLock = ".TabDelimJournal.txt.lock";
+
 // Explorer shows a name with a leading dot: the new file must not stand beside the journal in
 // view while the user is asked, nor may the output it becomes be hidden.
 TEST_F(RealFaultsTest, TheNewFileIsHiddenWhileAPromptWaitsAndTheOutputIsNot) {
@@ -118,10 +120,15 @@ TEST_F(RealFaultsTest, TheNewFileIsHiddenWhileAPromptWaitsAndTheOutputIsNot) {
   OtherProgramsHandle spreadsheet(output, GENERIC_READ, FILE_SHARE_READ);
   ASSERT_TRUE(spreadsheet.is_open());
   std::vector<DWORD> pending_marks;
+  DWORD lock_marks = 0;
   test::ScriptedPlatform platform(journal);
   platform.answers = {{Module1::Answer::Yes, [&] {
                          for (const std::string& name : test::Listing(folder.path())) {
-                           if (name.front() == '.') pending_marks.push_back(AttributesOf(name));
+                           if (name == kFolderLock) {
+                             lock_marks = AttributesOf(name);
+                           } else if (name.front() == '.') {
+                             pending_marks.push_back(AttributesOf(name));
+                           }
                          }
                          spreadsheet.Close();
                        }}};
@@ -132,6 +139,8 @@ TEST_F(RealFaultsTest, TheNewFileIsHiddenWhileAPromptWaitsAndTheOutputIsNot) {
   // names with a leading dot, as Windows does).
   const bool wine = ::GetProcAddress(::GetModuleHandleW(L"ntdll.dll"), "wine_get_version");
   EXPECT_EQ(pending_marks, std::vector<DWORD>{wine ? DWORD{FILE_ATTRIBUTE_HIDDEN} : kMarks});
+  // The conversion's hold on the folder, hidden too, and gone with the conversion.
+  EXPECT_NE(lock_marks & FILE_ATTRIBUTE_HIDDEN, 0u);
   EXPECT_EQ(AttributesOf("TabDelimJournal.txt") & kMarks, 0u);
   EXPECT_EQ(test::Listing(folder.path()),
             (std::vector<std::string>{"TabDelimJournal.txt", "journal.txt"}));
