@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScreen>
@@ -21,8 +22,10 @@
 #include <functional>
 #include <iostream>
 
+#include "tests/support/qt_modals.hpp"
 #include "tests/support/scripted_platform.hpp"
 #include "tests/support/test_support.hpp"
+#include "window/convert_command.hpp"
 #include "window/form1_layout.hpp"
 
 namespace {
@@ -214,7 +217,14 @@ TEST_F(MainWindowTest, TheCommandRunsOnceAtATimeAndGivesTheFocusBackToTheButton)
       {"a queued click",
        [&] {
          QTimer::singleShot(0, form->Command1, &QPushButton::click);
-         QTest::qWait(20);
+         QCoreApplication::processEvents();
+       }},
+      // What reaches the command even with the button disabled: its signal, from the queue.
+      {"a queued clicked signal",
+       [&] {
+         QMetaObject::invokeMethod(form->Command1, "clicked", Qt::QueuedConnection,
+                                   Q_ARG(bool, false));
+         QCoreApplication::processEvents();
        }},
   };
   for (const auto& press : presses) {
@@ -228,7 +238,7 @@ TEST_F(MainWindowTest, TheCommandRunsOnceAtATimeAndGivesTheFocusBackToTheButton)
       press.press();
     };
     QTest::mouseClick(form->Command1, Qt::LeftButton);
-    QTest::qWait(20);
+    QCoreApplication::processEvents();
     EXPECT_EQ(platform->dialog_titles.size(), 1u);
     EXPECT_FALSE(enabled_during);
     EXPECT_TRUE(form->Command1->isEnabled());
@@ -296,25 +306,30 @@ TEST(MainWindowDialogs, AfterTheDialogAndTheBoxesTheFocusIsBackOnTheButton) {
     form.show();
     form.activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
-    int boxes = 0;
-    int dialogs = 0;
-    QTimer answer;
-    QObject::connect(&answer, &QTimer::timeout, [&] {
-      QWidget* modal = QApplication::activeModalWidget();
-      if (auto* dialog = qobject_cast<QFileDialog*>(modal)) {
-        if (!choose || ++dialogs > 1) return dialog->reject();
-        dialog->selectFile(journal);
-        static_cast<QDialog*>(dialog)->accept();
-      } else if (auto* box = qobject_cast<QMessageBox*>(modal)) {
-        ++boxes;
-        QTest::keyClick(box, Qt::Key_Escape);
-      }
-    });
-    answer.start(10);
-    QTest::mouseClick(form.Command1, Qt::LeftButton);
-    answer.stop();
-    EXPECT_EQ(dialogs, choose ? 1 : 0);
-    EXPECT_EQ(boxes, choose ? 2 : 0);
+    std::vector<std::string> answered;
+    const int modals = test::AnswerEachModal(
+        [&](QDialog* modal) {
+          if (auto* dialog = qobject_cast<QFileDialog*>(modal)) {
+            answered.push_back("dialog " + dialog->windowTitle().toStdString());
+            if (!choose) return dialog->reject();
+            // The dialog is active, so its file name box has the focus: the name goes there,
+            // where selectFile() would leave a focused box alone.
+            auto* name = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+            ASSERT_NE(name, nullptr);
+            name->setText(journal);
+            modal->accept();
+          } else if (auto* box = qobject_cast<QMessageBox*>(modal)) {
+            answered.push_back("box " + box->text().section('\n', -1).toStdString());
+            QTest::keyClick(box, Qt::Key_Escape);
+          }
+        },
+        [&] { QTest::mouseClick(form.Command1, Qt::LeftButton); });
+    const std::vector<std::string> expected =
+        choose ? std::vector<std::string>{"dialog Browse to Journal", "box Try again?",
+                                          "box " + std::string(kCopyFailedNotice)}
+               : std::vector<std::string>{"dialog Browse to Journal"};
+    EXPECT_EQ(answered, expected);
+    EXPECT_EQ(modals, static_cast<int>(expected.size()));
     EXPECT_TRUE(form.Command1->isEnabled());
     // The window's focus is on the button, and is the keyboard's once the window is active
     // again (without a window manager, when it is told to be).
