@@ -4,19 +4,17 @@
 # Sourced; the caller sets `app` to the program's process and `window` to its main window,
 # and may define cleanup_more for what else it must stop.
 
+# shellcheck source=tools/xvfb-display.sh
+source "$(dirname "${BASH_SOURCE[0]}")/xvfb-display.sh"
 work=$(mktemp -d)
-display=:$((200 + RANDOM % 700))
-Xvfb "$display" -screen 0 800x600x24 -nolisten tcp >/dev/null 2>&1 &
-xvfb=$!
 cleanup() {
   kill "${app:-}" 2>/dev/null || true
   if declare -F cleanup_more >/dev/null; then cleanup_more; fi
-  kill "$xvfb" 2>/dev/null || true
+  kill "${xvfb:-}" 2>/dev/null || true
   rm -rf "$work"
 }
 trap cleanup EXIT
-export DISPLAY=$display
-for _ in $(seq 100); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
+start_xvfb
 
 printf '<FONT COLOR="9F0000">Day 1</FONT><BR>\r\nMet the @guard# at the gate.<P>\r\n' \
   >"$work/journal.txt"
