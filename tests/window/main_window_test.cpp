@@ -22,6 +22,7 @@
 #include <functional>
 #include <iostream>
 
+#include "conversion/app_info.hpp"
 #include "tests/support/qt_modals.hpp"
 #include "tests/support/scripted_platform.hpp"
 #include "tests/support/test_support.hpp"
@@ -129,14 +130,14 @@ TEST_F(MainWindowTest, IsAFixedWindowWithACloseBoxOnly) {
   EXPECT_TRUE(flags & Qt::WindowCloseButtonHint);
   EXPECT_FALSE(flags & Qt::WindowMinimizeButtonHint);
   EXPECT_FALSE(flags & Qt::WindowMaximizeButtonHint);
-  EXPECT_EQ(form->windowTitle(), "Kelthaven Journal Converter");
+  EXPECT_EQ(form->windowTitle(), KJP_DISPLAY_NAME);
   const QRect screen = form->screen()->availableGeometry();
   // Within what a window frame may shift it by.
   EXPECT_LE((form->frameGeometry().center() - screen.center()).manhattanLength(), 6);
 }
 
 TEST_F(MainWindowTest, ShowsItsTexts) {
-  EXPECT_EQ(form->Label1->text(), "Kelthaven Journal Converter");
+  EXPECT_EQ(form->Label1->text(), KJP_DISPLAY_NAME);
   EXPECT_EQ(form->Label1->font().pointSizeF(), 15);
   EXPECT_EQ(form->Command1->text(), "Browse to Journal and Create File");
   EXPECT_EQ(form->Text1->toPlainText(),
@@ -149,7 +150,7 @@ TEST_F(MainWindowTest, ShowsItsTexts) {
   EXPECT_EQ(form->Text1->palette().color(QPalette::Base), form->palette().color(QPalette::Button));
   EXPECT_TRUE(form->Label2->text().contains("Kelthaven"));
   EXPECT_TRUE(form->Label2->text().contains("trademark"));
-  EXPECT_TRUE(form->Label3->text().startsWith("KelthavenJournalParser 1.00"));
+  EXPECT_TRUE(form->Label3->text().startsWith(KJP_APP_TITLE " " KJP_VERSION_TEXT " "));
   for (const QLabel* notice : {form->Label2, form->Label3}) {
     EXPECT_TRUE(notice->wordWrap());
     EXPECT_TRUE(notice->alignment() & Qt::AlignHCenter);
@@ -253,7 +254,7 @@ TEST_F(MainWindowTest, ScreenReadersHearTheWindowsPurposeAndItsDefaultButton) {
   QAccessibleInterface* window = QAccessible::queryAccessibleInterface(form.get());
   ASSERT_TRUE(window);
   EXPECT_EQ(window->role(), QAccessible::Window);
-  EXPECT_EQ(window->text(QAccessible::Name), "Kelthaven Journal Converter");
+  EXPECT_EQ(window->text(QAccessible::Name), KJP_DISPLAY_NAME);
   EXPECT_EQ(window->text(QAccessible::Description), explanation);
 
   const struct {
@@ -262,7 +263,7 @@ TEST_F(MainWindowTest, ScreenReadersHearTheWindowsPurposeAndItsDefaultButton) {
     QString name;
   } rows[] = {
       {form->Command1, QAccessible::Button, "Browse to Journal and Create File"},
-      {form->Label1, QAccessible::StaticText, "Kelthaven Journal Converter"},
+      {form->Label1, QAccessible::StaticText, KJP_DISPLAY_NAME},
       {form->Text1, QAccessible::EditableText, "About this program"},
       {form->Label2, QAccessible::StaticText, form->Label2->text()},
       {form->Label3, QAccessible::StaticText, form->Label3->text()},
