@@ -35,16 +35,30 @@ int main(int argc, char* argv[]) {
   std::string journal;
   journal.reserve(target + 4096);
   for (int day = 1; journal.size() < target; ++day) {
-    const bool usual_colour = !chance(10);
-    journal +=
-        usual_colour ? R"(<FONT COLOR="9F0000">)" : R"(<FONT COLOR=")" + pick(colours) + R"(">)";
-    journal += "Day " + std::to_string(day) + "</FONT><BR>\r\n";
+    // Every piece is appended on its own: a text joined in front of a string first makes GCC 12
+    // warn, wrongly, of overlapping copies (-Wrestrict) at -O3.
+    if (chance(10)) {
+      journal += R"(<FONT COLOR=")";
+      journal += pick(colours);
+      journal += R"(">)";
+    } else {
+      journal += R"(<FONT COLOR="9F0000">)";
+    }
+    journal += "Day ";
+    journal += std::to_string(day);
+    journal += "</FONT><BR>\r\n";
     const int sentences = 1 + static_cast<int>(random() % 4);
     for (int s = 0; s < sentences; ++s) {
       const int length = 4 + static_cast<int>(random() % 12);
       for (int w = 0; w < length; ++w) {
         if (w > 0) journal += ' ';
-        journal += chance(8) ? "@" + pick(names) + "#" : pick(words);
+        if (chance(8)) {
+          journal += '@';
+          journal += pick(names);
+          journal += '#';
+        } else {
+          journal += pick(words);
+        }
       }
       journal += chance(5) ? "<br>" : (chance(3) ? "</FONT>" : "");
       journal += ".\r\n";

@@ -1,5 +1,6 @@
 # The Debian package: `cpack -G DEB` in the build folder makes
-# kelthaven-journal-parser_1.00_<architecture>.deb of what `cmake --install` installs, under /usr.
+# kelthaven-journal-parser_<version>_<architecture>.deb of what `cmake --install` installs, under
+# /usr.
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
@@ -11,8 +12,7 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_VERSION "${KJP_VERSION_TEXT}")
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
-set(CPACK_DEBIAN_PACKAGE_MAINTAINER
-    "KelthavenJournalParser authors <authors@kelthavenjournalparser.invalid>")
+set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${KJP_VENDOR} <${KJP_CONTACT}>")
 # Below the summary line, which is CPACK_PACKAGE_DESCRIPTION_SUMMARY.
 set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
     "Kelthaven keeps the player's journal in the game's folder as HTML-like text.
@@ -23,16 +23,21 @@ The journal itself is only read.")
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 
 # A package's documentation folder holds its copyright and, for a package of its own making,
-# its changelog; the changelog and the manual page are compressed as Debian keeps them.
+# its changelog; the changelog and the manual page are compressed as Debian keeps them. All
+# three have the names and the release filled in.
+foreach(file copyright changelog kelthaven-journal-parser.1)
+  configure_file(packaging/${file} packaging/${file} @ONLY)
+endforeach()
 foreach(file changelog kelthaven-journal-parser.1)
   add_custom_command(
     OUTPUT ${file}.gz
-    COMMAND gzip -9 -n -c ${CMAKE_CURRENT_SOURCE_DIR}/packaging/${file} > ${file}.gz
-    DEPENDS packaging/${file})
+    COMMAND gzip -9 -n -c ${CMAKE_CURRENT_BINARY_DIR}/packaging/${file} > ${file}.gz
+    DEPENDS ${CMAKE_CURRENT_BINARY_DIR}/packaging/${file})
 endforeach()
 add_custom_target(kjp_compressed_docs ALL DEPENDS changelog.gz kelthaven-journal-parser.1.gz)
 set(kjp_docdir ${CMAKE_INSTALL_DATADIR}/doc/${CPACK_DEBIAN_PACKAGE_NAME})
-install(FILES packaging/copyright ${CMAKE_CURRENT_BINARY_DIR}/changelog.gz DESTINATION ${kjp_docdir})
+install(FILES ${CMAKE_CURRENT_BINARY_DIR}/packaging/copyright ${CMAKE_CURRENT_BINARY_DIR}/changelog.gz
+        DESTINATION ${kjp_docdir})
 install(FILES ${CMAKE_CURRENT_BINARY_DIR}/kelthaven-journal-parser.1.gz
         DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 

@@ -11,25 +11,24 @@ add_custom_command(TARGET KelthavenJournalParser POST_BUILD
 install(PROGRAMS ${KJP_SHIPPED_PROGRAM} DESTINATION .)
 
 set(CPACK_GENERATOR ZIP NSIS)
-set(CPACK_PACKAGE_NAME KelthavenJournalParser)
+set(CPACK_PACKAGE_NAME ${PROJECT_NAME})
 set(CPACK_PACKAGE_VERSION ${KJP_VERSION_TEXT})
-set(CPACK_PACKAGE_FILE_NAME KelthavenJournalParser-${KJP_VERSION_TEXT}-win64)
-set(CPACK_PACKAGE_INSTALL_DIRECTORY KelthavenJournalParser)
-set(CPACK_PACKAGE_EXECUTABLE_NAME KelthavenJournalParser)
+set(CPACK_PACKAGE_FILE_NAME ${PROJECT_NAME}-${KJP_VERSION_TEXT}-win64)
+set(CPACK_PACKAGE_INSTALL_DIRECTORY ${PROJECT_NAME})
+set(CPACK_PACKAGE_EXECUTABLE_NAME ${PROJECT_NAME})
 set(CPACK_INCLUDE_TOPLEVEL_DIRECTORY OFF)
-set(CPACK_NSIS_DISPLAY_NAME "Kelthaven Journal Converter")
-# The installer's version record says what the program's says, read from its resource script.
-foreach(key CompanyName LegalCopyright ProductName)
-  file(STRINGS ${KJP_RESOURCE_DIR}/KelthavenJournalParser.rc.in line REGEX "VALUE \"${key}\"")
-  string(REGEX REPLACE ".*VALUE \"${key}\", \"([^\"]*)\".*" "\\1" CPACK_KJP_${key} "${line}")
-endforeach()
+set(CPACK_NSIS_DISPLAY_NAME "${KJP_DISPLAY_NAME}")
+# The installer's version record says what the program's says.
+set(CPACK_KJP_CompanyName "${KJP_VENDOR}")
+set(CPACK_KJP_LegalCopyright "${KJP_COPYRIGHT}")
+set(CPACK_KJP_ProductName "${PROJECT_NAME}")
 set(CPACK_KJP_VERSION_QUAD ${PROJECT_VERSION})
 set(CPACK_KJP_VERSION_TEXT ${KJP_VERSION_TEXT})
 # The installer's name says what it is; the ZIP's stays the package's.
 configure_file(${PROJECT_SOURCE_DIR}/packaging/windows-generators.cmake.in windows-generators.cmake
                @ONLY)
 set(CPACK_PROJECT_CONFIG_FILE ${PROJECT_BINARY_DIR}/windows-generators.cmake)
-set(CPACK_NSIS_PACKAGE_NAME "Kelthaven Journal Converter")
+set(CPACK_NSIS_PACKAGE_NAME "${KJP_DISPLAY_NAME}")
 set(CPACK_NSIS_MUI_ICON ${KJP_RESOURCE_DIR}/KelthavenJournalParser.ico)
 set(CPACK_NSIS_MUI_UNIICON ${KJP_RESOURCE_DIR}/KelthavenJournalParser.ico)
 # The program's own picture beside the first and last pages, made with the icon.

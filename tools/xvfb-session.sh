@@ -1,29 +1,30 @@
 # shellcheck shell=bash
 # What the keyboard sessions (tools/try-under-xvfb, tools/try-windows-under-xvfb) share: a
 # virtual X display, the journal they convert, and waiting for windows and giving them keys.
-# Sourced; the caller sets `app` to the program's process and `window` to its main window,
-# and may define cleanup_more for what else it must stop.
+# Sourced; the caller sets `build` to the build folder before, and `app` to the program's process
+# and `window` to its main window after, and may define cleanup_more for what else it must stop.
 
+# The window's title, as the build has it from CMakeLists.txt.
+# shellcheck source=cmake/app_info.sh.in disable=SC2154 # the caller's build
+source "$build/app_info.sh"
+# shellcheck source=tools/xvfb-display.sh
+source "$(dirname "${BASH_SOURCE[0]}")/xvfb-display.sh"
 work=$(mktemp -d)
-display=:$((200 + RANDOM % 700))
-Xvfb "$display" -screen 0 800x600x24 -nolisten tcp >/dev/null 2>&1 &
-xvfb=$!
 cleanup() {
   kill "${app:-}" 2>/dev/null || true
   if declare -F cleanup_more >/dev/null; then cleanup_more; fi
-  kill "$xvfb" 2>/dev/null || true
+  kill "${xvfb:-}" 2>/dev/null || true
   rm -rf "$work"
 }
 trap cleanup EXIT
-export DISPLAY=$display
-for _ in $(seq 100); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
+start_xvfb
 
 printf '<FONT COLOR="9F0000">Day 1</FONT><BR>\r\nMet the @guard# at the gate.<P>\r\n' \
   >"$work/journal.txt"
 
 fail() { echo "$*" >&2; exit 1; }
 wait_for() { timeout 30 xdotool search --sync --onlyvisible "$@" | tail -1; }
-main_window() { wait_for --name '^Kelthaven Journal Converter$'; }
+main_window() { wait_for --name "^$kjp_display_name\$"; }
 file_dialog() { wait_for --name '^Browse to Journal$'; }
 # The final notice: the program's one visible window besides the main one, of `notice_class`.
 # Both are the caller's.

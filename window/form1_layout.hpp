@@ -37,7 +37,7 @@ struct Control {
   Alignment alignment;
 };
 
-inline constexpr const char* kCaption = "Kelthaven Journal Converter";
+inline constexpr const char* kCaption = KJP_DISPLAY_NAME;
 inline constexpr int kClientWidth = 6000;
 inline constexpr int kClientHeight = 4065;
 
@@ -57,7 +57,7 @@ inline constexpr std::array<Control, 5> kControls{{
      90,
      4665,
      465,
-     "Kelthaven Journal Converter",
+     KJP_DISPLAY_NAME,
      {"MS Sans Serif", 15},
      Alignment::Centred},
     {Kind::TextBox,
@@ -74,8 +74,8 @@ inline constexpr std::array<Control, 5> kControls{{
      "which game's journal this program reads.",
      kWindowFont, Alignment::CentredWrapped},
     {Kind::Label, "Label3", 285, 3405, 5445, 675,
-     KJP_APP_TITLE " " KJP_VERSION_TEXT " by the " KJP_APP_TITLE
-                   " authors. Not supported by the publisher of Kelthaven; the authors are not "
+     KJP_APP_TITLE " " KJP_VERSION_TEXT " by the " KJP_VENDOR
+                   ". Not supported by the publisher of Kelthaven; the authors are not "
                    "liable for any harm it may do.",
      kWindowFont, Alignment::CentredWrapped},
 }};

@@ -7,6 +7,8 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <iomanip>
 #include <iostream>
@@ -186,7 +188,30 @@ Answered ExpectThePromiseKept(const Baseline& base, std::size_t k) {
   return runs;
 }
 
+// CTest runs the failing calls of the matrix and of the early flush in shares side by side, one
+// process each, as KJP_FAULT_SHARE="INDEX/COUNT" tells: those whose number leaves INDEX divided
+// by COUNT. Without it, one process fails them all.
+struct Share {
+  std::size_t index = 0;
+  std::size_t count = 1;
+};
+
+Share ThisShare() {
+  Share share;
+  const char* given = std::getenv("KJP_FAULT_SHARE");
+  if (!given) return share;
+  char end = 0;
+  if (std::sscanf(given, "%zu/%zu%c", &share.index, &share.count, &end) != 2 || share.count == 0 ||
+      share.index >= share.count) {
+    ADD_FAILURE() << "KJP_FAULT_SHARE is not INDEX/COUNT: " << given;
+    return {0, 0};
+  }
+  return share;
+}
+
 TEST(FaultMatrix, EveryFailingCallKeepsThePromise) {
+  const Share share = ThisShare();
+  ASSERT_GT(share.count, 0u);
   const Baseline base = CleanRun(kJournal);
   ASSERT_EQ(base.clean.outcome, ConvertOutcome::Completed);
   ASSERT_EQ(base.clean.output, base.converted);
@@ -194,10 +219,12 @@ TEST(FaultMatrix, EveryFailingCallKeepsThePromise) {
 
   std::cout << "call | error | answer | journal | TabDelimJournal.txt | folder | answer | "
                "TabDelimJournal.txt\n";
-  for (std::size_t k = 0; k < base.clean.calls.size(); ++k) {
+  std::size_t failed = 0;
+  for (std::size_t k = share.index; k < base.clean.calls.size(); k += share.count) {
     const faults::Call& call = base.clean.calls[k];
     SCOPED_TRACE("call " + std::to_string(k) + ": " + Label(call));
     const auto [no, yes] = ExpectThePromiseKept(base, k);
+    ++failed;
     const auto injected = kInjected.find(call.name);
     std::cout << Label(call) << " | "
               << (injected == kInjected.end() ? "?" : std::strerror(injected->second)) << " | No | "
@@ -208,8 +235,8 @@ TEST(FaultMatrix, EveryFailingCallKeepsThePromise) {
               << "\n";
   }
   if (!HasFailure()) {
-    std::cout << base.clean.calls.size() << " calls, each failed once; answered Yes, every run "
-              << "ended with the complete conversion\n";
+    std::cout << failed << " of " << base.clean.calls.size() << " calls, each failed once; "
+              << "answered Yes, every run ended with the complete conversion\n";
   }
 }
 
@@ -219,6 +246,8 @@ TEST(FaultMatrix, EveryFailingCallKeepsThePromise) {
 // a second early flush of a file starts only if the first is done by then, and the calls of one
 // run would no longer be those of the next.
 TEST(EarlyFlush, FailingKeepsThePromise) {
+  const Share share = ThisShare();
+  ASSERT_GT(share.count, 0u);
   const std::uint64_t stretch = Module1::os::early_flush::kStretch;
   const std::uint64_t past_the_stretch = stretch + (4 << 20);
   // Text that the conversion keeps, so that the files shrink little from pass to pass.
@@ -234,7 +263,8 @@ TEST(EarlyFlush, FailingKeepsThePromise) {
     const char* name;
     int phase;
   } cases[] = {{"io_submit", 0}, {"early flush", 0}, {"early flush", 1}, {"early flush", 6}};
-  for (const auto& c : cases) {
+  for (std::size_t i = share.index; i < std::size(cases); i += share.count) {
+    const auto& c = cases[i];
     SCOPED_TRACE(std::string(c.name) + " in phase " + std::to_string(c.phase));
     std::size_t k = 0;
     while (k < base.clean.calls.size() &&

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <ostream>
+#include <vector>
 
 namespace Form1Layout {
 
@@ -76,20 +77,26 @@ TEST(Form1Layout, TheScaleIsTheSmallestStepAtWhichTheTextsFit) {
     const char* name;
     double needed;
     double scale;
+    // Every step from 1 up is asked about, up to the one that fits and no further.
+    int asked;
   } rows[] = {
-      {"fits as designed", 0, 1},          {"fits exactly as designed", 1, 1},
-      {"a little more room", 1.001, 1.01}, {"half as much again", 1.5, 1.5},
-      {"between two steps", 1.374, 1.38},  {"never fits", 100, kMaxScale},
+      {"fits as designed", 0, 1, 1},          {"fits exactly as designed", 1, 1, 1},
+      {"a little more room", 1.001, 1.01, 2}, {"half as much again", 1.5, 1.5, 51},
+      {"between two steps", 1.374, 1.38, 39}, {"never fits", 100, kMaxScale, 300},
   };
   for (const auto& row : rows) {
-    int asked = 0;
+    SCOPED_TRACE(row.name);
+    std::vector<double> asked;
     const double scale = SmallestFittingScale([&](double candidate) {
-      ++asked;
+      asked.push_back(candidate);
       // A step's scale is a product with a fraction, never quite exact.
       return candidate >= row.needed - 1e-9;
     });
-    EXPECT_NEAR(scale, row.scale, 1e-9) << row.name;
-    EXPECT_GE(asked, 1) << row.name;
+    EXPECT_NEAR(scale, row.scale, 1e-9);
+    ASSERT_EQ(asked.size(), static_cast<std::size_t>(row.asked));
+    for (std::size_t step = 0; step < asked.size(); ++step) {
+      EXPECT_NEAR(asked[step], 1 + static_cast<double>(step) * kScaleStep, 1e-9) << step;
+    }
   }
 }
 

@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScreen>
@@ -21,8 +22,11 @@
 #include <functional>
 #include <iostream>
 
+#include "conversion/app_info.hpp"
+#include "tests/support/qt_modals.hpp"
 #include "tests/support/scripted_platform.hpp"
 #include "tests/support/test_support.hpp"
+#include "window/convert_command.hpp"
 #include "window/form1_layout.hpp"
 
 namespace {
@@ -191,14 +195,14 @@ TEST_F(MainWindowTest, IsAFixedWindowWithACloseBoxOnly) {
   EXPECT_TRUE(flags & Qt::WindowCloseButtonHint);
   EXPECT_FALSE(flags & Qt::WindowMinimizeButtonHint);
   EXPECT_FALSE(flags & Qt::WindowMaximizeButtonHint);
-  EXPECT_EQ(form->windowTitle(), "Kelthaven Journal Converter");
+  EXPECT_EQ(form->windowTitle(), KJP_DISPLAY_NAME);
   const QRect screen = form->screen()->availableGeometry();
   // Within what a window frame may shift it by.
   EXPECT_LE((form->frameGeometry().center() - screen.center()).manhattanLength(), 6);
 }
 
 TEST_F(MainWindowTest, ShowsItsTexts) {
-  EXPECT_EQ(form->Label1->text(), "Kelthaven Journal Converter");
+  EXPECT_EQ(form->Label1->text(), KJP_DISPLAY_NAME);
   EXPECT_EQ(form->Label1->font().pointSizeF(), 15);
   EXPECT_EQ(form->Command1->text(), "Browse to Journal and Create File");
   EXPECT_EQ(form->Text1->toPlainText(),
@@ -211,7 +215,7 @@ TEST_F(MainWindowTest, ShowsItsTexts) {
   EXPECT_EQ(form->Text1->palette().color(QPalette::Base), form->palette().color(QPalette::Button));
   EXPECT_TRUE(form->Label2->text().contains("Kelthaven"));
   EXPECT_TRUE(form->Label2->text().contains("trademark"));
-  EXPECT_TRUE(form->Label3->text().startsWith("KelthavenJournalParser 1.00"));
+  EXPECT_TRUE(form->Label3->text().startsWith(KJP_APP_TITLE " " KJP_VERSION_TEXT " "));
   for (const QLabel* notice : {form->Label2, form->Label3}) {
     EXPECT_TRUE(notice->wordWrap());
     EXPECT_TRUE(notice->alignment() & Qt::AlignHCenter);
@@ -279,7 +283,14 @@ TEST_F(MainWindowTest, TheCommandRunsOnceAtATimeAndGivesTheFocusBackToTheButton)
       {"a queued click",
        [&] {
          QTimer::singleShot(0, form->Command1, &QPushButton::click);
-         QTest::qWait(20);
+         QCoreApplication::processEvents();
+       }},
+      // What reaches the command even with the button disabled: its signal, from the queue.
+      {"a queued clicked signal",
+       [&] {
+         QMetaObject::invokeMethod(form->Command1, "clicked", Qt::QueuedConnection,
+                                   Q_ARG(bool, false));
+         QCoreApplication::processEvents();
        }},
   };
   for (const auto& press : presses) {
@@ -293,7 +304,7 @@ TEST_F(MainWindowTest, TheCommandRunsOnceAtATimeAndGivesTheFocusBackToTheButton)
       press.press();
     };
     QTest::mouseClick(form->Command1, Qt::LeftButton);
-    QTest::qWait(20);
+    QCoreApplication::processEvents();
     EXPECT_EQ(platform->dialog_titles.size(), 1u);
     EXPECT_FALSE(enabled_during);
     EXPECT_TRUE(form->Command1->isEnabled());
@@ -308,7 +319,7 @@ TEST_F(MainWindowTest, ScreenReadersHearTheWindowsPurposeAndItsDefaultButton) {
   QAccessibleInterface* window = QAccessible::queryAccessibleInterface(form.get());
   ASSERT_TRUE(window);
   EXPECT_EQ(window->role(), QAccessible::Window);
-  EXPECT_EQ(window->text(QAccessible::Name), "Kelthaven Journal Converter");
+  EXPECT_EQ(window->text(QAccessible::Name), KJP_DISPLAY_NAME);
   EXPECT_EQ(window->text(QAccessible::Description), explanation);
 
   const struct {
@@ -317,7 +328,7 @@ TEST_F(MainWindowTest, ScreenReadersHearTheWindowsPurposeAndItsDefaultButton) {
     QString name;
   } rows[] = {
       {form->Command1, QAccessible::Button, "Browse to Journal and Create File"},
-      {form->Label1, QAccessible::StaticText, "Kelthaven Journal Converter"},
+      {form->Label1, QAccessible::StaticText, KJP_DISPLAY_NAME},
       {form->Text1, QAccessible::EditableText, "About this program"},
       {form->Label2, QAccessible::StaticText, form->Label2->text()},
       {form->Label3, QAccessible::StaticText, form->Label3->text()},
@@ -361,25 +372,30 @@ TEST(MainWindowDialogs, AfterTheDialogAndTheBoxesTheFocusIsBackOnTheButton) {
     form.show();
     form.activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
-    int boxes = 0;
-    int dialogs = 0;
-    QTimer answer;
-    QObject::connect(&answer, &QTimer::timeout, [&] {
-      QWidget* modal = QApplication::activeModalWidget();
-      if (auto* dialog = qobject_cast<QFileDialog*>(modal)) {
-        if (!choose || ++dialogs > 1) return dialog->reject();
-        dialog->selectFile(journal);
-        static_cast<QDialog*>(dialog)->accept();
-      } else if (auto* box = qobject_cast<QMessageBox*>(modal)) {
-        ++boxes;
-        QTest::keyClick(box, Qt::Key_Escape);
-      }
-    });
-    answer.start(10);
-    QTest::mouseClick(form.Command1, Qt::LeftButton);
-    answer.stop();
-    EXPECT_EQ(dialogs, choose ? 1 : 0);
-    EXPECT_EQ(boxes, choose ? 2 : 0);
+    std::vector<std::string> answered;
+    const int modals = test::AnswerEachModal(
+        [&](QDialog* modal) {
+          if (auto* dialog = qobject_cast<QFileDialog*>(modal)) {
+            answered.push_back("dialog " + dialog->windowTitle().toStdString());
+            if (!choose) return dialog->reject();
+            // The dialog is active, so its file name box has the focus: the name goes there,
+            // where selectFile() would leave a focused box alone.
+            auto* name = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+            ASSERT_NE(name, nullptr);
+            name->setText(journal);
+            modal->accept();
+          } else if (auto* box = qobject_cast<QMessageBox*>(modal)) {
+            answered.push_back("box " + box->text().section('\n', -1).toStdString());
+            QTest::keyClick(box, Qt::Key_Escape);
+          }
+        },
+        [&] { QTest::mouseClick(form.Command1, Qt::LeftButton); });
+    const std::vector<std::string> expected =
+        choose ? std::vector<std::string>{"dialog Browse to Journal", "box Try again?",
+                                          "box " + std::string(kCopyFailedNotice)}
+               : std::vector<std::string>{"dialog Browse to Journal"};
+    EXPECT_EQ(answered, expected);
+    EXPECT_EQ(modals, static_cast<int>(expected.size()));
     EXPECT_TRUE(form.Command1->isEnabled());
     // The window's focus is on the button, and is the keyboard's once the window is active
     // again (without a window manager, when it is told to be).

@@ -4,30 +4,28 @@
 
 #include <QApplication>
 #include <QFileDialog>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
-#include <QTimer>
 #include <functional>
 
+#include "tests/support/qt_modals.hpp"
 #include "tests/support/test_support.hpp"
 
 namespace {
 
-// Acts on the first modal window of type T to appear while `run` waits in its own event loop.
+// Acts once on the one modal window, of type T, that `run` brings up.
 template <typename T>
 void WhenModalAppears(const std::function<void(T*)>& act, const std::function<void()>& run) {
-  QTimer poll;
-  bool acted = false;
-  QObject::connect(&poll, &QTimer::timeout, [&] {
-    if (T* modal = qobject_cast<T*>(QApplication::activeModalWidget()); modal && !acted) {
-      acted = true;
-      act(modal);
-    }
-  });
-  poll.start(10);
-  run();
-  EXPECT_TRUE(acted);
+  const int modals = test::AnswerEachModal(
+      [&](QDialog* modal) {
+        T* expected = qobject_cast<T*>(modal);
+        ASSERT_NE(expected, nullptr) << modal->metaObject()->className();
+        act(expected);
+      },
+      run);
+  EXPECT_EQ(modals, 1);
 }
 
 TEST(QtPlatform, TheRetryPromptIsAPlainYesNoCancelBoxThatDefaultsToYes) {
@@ -88,7 +86,10 @@ TEST(QtPlatform, TheOpenDialogIsTitledAndYieldsTheChosenFilesBytes) {
   WhenModalAppears<QFileDialog>(
       [&](QFileDialog* dialog) {
         title = dialog->windowTitle();
-        dialog->selectFile(QFile::decodeName(journal.c_str()));
+        // Active, the dialog has the focus in its file name box, which selectFile() leaves alone.
+        auto* name = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+        ASSERT_NE(name, nullptr);
+        name->setText(QFile::decodeName(journal.c_str()));
         static_cast<QDialog*>(dialog)->accept();
       },
       [&] { chosen = platform.ShowOpen("Browse to Journal"); });

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "conversion/app_info.hpp"
 #include "conversion/win32_text.hpp"
 #include "tests/support/scripted_platform.hpp"
 
@@ -155,7 +156,7 @@ TEST_F(Win32Form1Test, IsAFixedWindowWithACloseBoxOnly) {
   EXPECT_FALSE(style & WS_THICKFRAME);
   EXPECT_FALSE(style & WS_MAXIMIZEBOX);
   EXPECT_FALSE(style & WS_MINIMIZEBOX);
-  EXPECT_EQ(TextOf(form->window()), L"Kelthaven Journal Converter");
+  EXPECT_EQ(TextOf(form->window()), L"" KJP_DISPLAY_NAME);
 }
 
 TEST_F(Win32Form1Test, ControlsShowTheTablesTextsInTheirKindsAndFonts) {
@@ -538,53 +539,52 @@ AccessibleView ViewOf(HWND window) {
   return view;
 }
 
+// What a screen reader sees of the focus with no notes at all: on the button, and not on the
+// read-only explanation.
+TEST_F(Win32Form1Test, ScreenReadersFindTheFocusOnTheButtonAndTheExplanationReadOnly) {
+  const AccessibleView button = ViewOf(control(Row::Command1));
+  const AccessibleView text = ViewOf(control(Row::Text1));
+  ASSERT_TRUE(button.found);
+  ASSERT_TRUE(text.found);
+  EXPECT_TRUE(button.state & STATE_SYSTEM_FOCUSED);
+  EXPECT_EQ(text.role, ROLE_SYSTEM_TEXT);
+  EXPECT_FALSE(text.state & STATE_SYSTEM_FOCUSED);
+  EXPECT_TRUE(text.state & STATE_SYSTEM_READONLY);
+}
+
 // The tree a screen reader sees: the window with what the tool does as its description, the
 // button as the default one, the explanation by a name of its own.
 TEST_F(Win32Form1Test, ScreenReadersHearTheWindowsPurposeAndItsDefaultButton) {
+  // Wine's oleacc keeps no notes (E_NOTIMPL), and makes every window but an edit box a plain
+  // client object with no name: nothing of this can be seen there.
+  if (FAILED(form->annotation())) {
+    GTEST_SKIP() << "the system keeps no notes for screen readers (HRESULT 0x" << std::hex
+                 << static_cast<unsigned long>(form->annotation())
+                 << "): names, roles, the window's description and the default button unchecked";
+  }
   const struct {
     HWND window;
     const char* what;
     long role;
     std::wstring name;
   } rows[] = {
-      {form->window(), "Form1", ROLE_SYSTEM_CLIENT, L"Kelthaven Journal Converter"},
+      {form->window(), "Form1", ROLE_SYSTEM_CLIENT, L"" KJP_DISPLAY_NAME},
       {control(Row::Command1), "Command1", ROLE_SYSTEM_PUSHBUTTON,
        L"Browse to Journal and Create File"},
-      {control(Row::Label1), "Label1", ROLE_SYSTEM_STATICTEXT, L"Kelthaven Journal Converter"},
+      {control(Row::Label1), "Label1", ROLE_SYSTEM_STATICTEXT, L"" KJP_DISPLAY_NAME},
       {control(Row::Text1), "Text1", ROLE_SYSTEM_TEXT, L"About this program"},
       {control(Row::Label2), "Label2", ROLE_SYSTEM_STATICTEXT, Widen(kControls[Row::Label2].text)},
       {control(Row::Label3), "Label3", ROLE_SYSTEM_STATICTEXT, Widen(kControls[Row::Label3].text)},
   };
-  // Wine's oleacc makes every window but an edit box a plain client object with no name, and
-  // keeps no notes (E_NOTIMPL): there only the edit box's role and states can be seen.
-  const bool notes_kept = SUCCEEDED(form->annotation());
-  if (!notes_kept) {
-    std::printf("no notes for screen readers: 0x%lx\n",
-                static_cast<unsigned long>(form->annotation()));
-  }
   for (const auto& row : rows) {
     SCOPED_TRACE(row.what);
     const AccessibleView view = ViewOf(row.window);
-    std::printf("%s: role %ld, state 0x%lx, name \"%s\", description \"%s\"\n", row.what, view.role,
-                view.state, Narrow(view.name).c_str(), Narrow(view.description).c_str());
     ASSERT_TRUE(view.found);
-    if (notes_kept || row.role == ROLE_SYSTEM_TEXT) {
-      EXPECT_EQ(view.role, row.role);
-    }
-    if (notes_kept) {
-      EXPECT_EQ(view.name, row.name);
-    }
+    EXPECT_EQ(view.role, row.role);
+    EXPECT_EQ(view.name, row.name);
   }
-  const AccessibleView window = ViewOf(form->window());
-  const AccessibleView button = ViewOf(control(Row::Command1));
-  const AccessibleView text = ViewOf(control(Row::Text1));
-  EXPECT_TRUE(button.state & STATE_SYSTEM_FOCUSED);
-  EXPECT_FALSE(text.state & STATE_SYSTEM_FOCUSED);
-  EXPECT_TRUE(text.state & STATE_SYSTEM_READONLY);
-  if (notes_kept) {
-    EXPECT_EQ(window.description, Widen(Form1Layout::kText1));
-    EXPECT_TRUE(button.state & STATE_SYSTEM_DEFAULT);
-  }
+  EXPECT_EQ(ViewOf(form->window()).description, Widen(Form1Layout::kText1));
+  EXPECT_TRUE(ViewOf(control(Row::Command1)).state & STATE_SYSTEM_DEFAULT);
 }
 
 }  // namespace

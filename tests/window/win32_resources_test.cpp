@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "conversion/app_info.hpp"
+
 namespace {
 
 // The program is built into the tests' folder.
@@ -23,10 +25,13 @@ TEST(Win32Resources, TheProgramsVersionRecordNamesItInUsEnglish) {
   VS_FIXEDFILEINFO* fixed = nullptr;
   UINT length = 0;
   ASSERT_TRUE(::VerQueryValueW(record.data(), L"\\", reinterpret_cast<void**>(&fixed), &length));
-  EXPECT_EQ(fixed->dwFileVersionMS, MAKELONG(0, 1));
-  EXPECT_EQ(fixed->dwFileVersionLS, 0u);
-  EXPECT_EQ(fixed->dwProductVersionMS, MAKELONG(0, 1));
-  EXPECT_EQ(fixed->dwProductVersionLS, 0u);
+  // The four numbers of project() in CMakeLists.txt.
+  const DWORD high = MAKELONG(KJP_VERSION_MINOR, KJP_VERSION_MAJOR);
+  const DWORD low = MAKELONG(KJP_VERSION_TWEAK, KJP_VERSION_PATCH);
+  EXPECT_EQ(fixed->dwFileVersionMS, high);
+  EXPECT_EQ(fixed->dwFileVersionLS, low);
+  EXPECT_EQ(fixed->dwProductVersionMS, high);
+  EXPECT_EQ(fixed->dwProductVersionLS, low);
   EXPECT_EQ(fixed->dwFileType, static_cast<DWORD>(VFT_APP));
 
   WORD* translation = nullptr;
@@ -40,12 +45,10 @@ TEST(Win32Resources, TheProgramsVersionRecordNamesItInUsEnglish) {
     const wchar_t* name;
     const wchar_t* value;
   } strings[] = {
-      {L"FileVersion", L"1.00"},
-      {L"ProductVersion", L"1.00"},
-      {L"ProductName", L"KelthavenJournalParser"},
-      {L"FileDescription", L"Kelthaven Journal Converter"},
-      {L"InternalName", L"KelthavenJournalParser"},
-      {L"OriginalFilename", L"KelthavenJournalParser.exe"},
+      {L"FileVersion", L"" KJP_VERSION_TEXT}, {L"ProductVersion", L"" KJP_VERSION_TEXT},
+      {L"ProductName", L"" KJP_APP_TITLE},    {L"FileDescription", L"" KJP_DISPLAY_NAME},
+      {L"InternalName", L"" KJP_APP_TITLE},   {L"OriginalFilename", L"" KJP_APP_TITLE ".exe"},
+      {L"CompanyName", L"" KJP_VENDOR},       {L"LegalCopyright", L"" KJP_COPYRIGHT},
   };
   for (const auto& string : strings) {
     wchar_t* value = nullptr;
@@ -55,10 +58,6 @@ TEST(Win32Resources, TheProgramsVersionRecordNamesItInUsEnglish) {
         << string.name;
     EXPECT_STREQ(value, string.value);
   }
-  wchar_t* copyright = nullptr;
-  EXPECT_TRUE(::VerQueryValueW(record.data(), L"\\StringFileInfo\\040904B0\\LegalCopyright",
-                               reinterpret_cast<void**>(&copyright), &length) &&
-              length > 1);
 }
 
 TEST(Win32Resources, TheProgramAsksForPerMonitorDpiAndVisualStyles) {
