@@ -32,7 +32,10 @@ bool CopyJournal(const std::string& FileName, const Module1::AskUser& ask) {
 ConvertOutcome RunConvertCommand(Platform& platform) {
   const std::string FileName = platform.ShowOpen("Browse to Journal");
   if (FileName.empty()) return ConvertOutcome::Cancelled;
+  return ConvertChosenJournal(platform, FileName);
+}
 
+ConvertOutcome ConvertChosenJournal(Platform& platform, std::string FileName) {
   const Module1::AskUser ask = [&platform](const std::string& prompt, const std::string& title) {
     return platform.ShowMessage(prompt, Buttons::YesNoCancel, title, Icon::None);
   };

@@ -15,3 +15,7 @@ enum class ConvertOutcome { Cancelled, Failed, Completed };
 // journal's folder, converts that copy, and ends the program once all of it has completed.
 // After a cancel or a failure the program goes on, so that the user can try again.
 ConvertOutcome RunConvertCommand(Platform& platform);
+
+// All of the command after the dialog, for a journal the user chose another way (dropped it on
+// the window): the same copy, passes, questions and notices, and the same end.
+ConvertOutcome ConvertChosenJournal(Platform& platform, std::string FileName);

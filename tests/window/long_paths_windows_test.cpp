@@ -9,6 +9,7 @@
 #include "tests/support/scripted_platform.hpp"
 #include "tests/support/test_support.hpp"
 #include "window/convert_command.hpp"
+#include "window/journal_drop.hpp"
 
 namespace {
 
@@ -115,13 +116,15 @@ class DeepFolder {
   std::wstring path_;
 };
 
-TEST(LongPaths, AJournalInAFolderDeeperThanMaxPathIsConverted) {
+TEST(LongPaths, AJournalInAFolderDeeperThanMaxPathIsTakenAndConverted) {
   const DeepFolder deep;
   // After the folder, so that it is restored first: Windows cannot remove a current directory.
   const test::KeepCurrentDirectory keep_directory;
   const std::string journal = deep.path() + "\\journal.txt";
   ASSERT_GT(journal.size(), static_cast<std::size_t>(MAX_PATH));
   DeepFolder::Write(journal, kJournal);
+  EXPECT_EQ(JournalOfDrop({journal}), journal);
+  EXPECT_EQ(JournalOfDrop({deep.path()}), "");
   test::ScriptedPlatform platform(journal);
 
   EXPECT_EQ(RunConvertCommand(platform), ConvertOutcome::Completed);
