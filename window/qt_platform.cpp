@@ -4,7 +4,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
-#include <QFileInfo>
 #include <QMessageBox>
 #include <QSettings>
 #include <QUrl>
@@ -12,13 +11,13 @@
 namespace {
 
 // Where the dialog starts: in the folder it was last in, which Qt's dialog keeps in its own
-// settings (as Windows' dialog keeps its own), in this run or an earlier one; without that, in
-// the current directory, where Qt's dialog starts by itself.
+// settings (as Windows' dialog keeps its own), in this run or an earlier one; of a folder that
+// is gone, Qt takes the one above it. Without that, in the current directory, where Qt's dialog
+// starts by itself.
 QString StartFolder() {
   const QSettings history(QSettings::UserScope, QStringLiteral("QtProject"));
   const QUrl last = history.value(QStringLiteral("FileDialog/lastVisited")).toUrl();
-  if (last.isLocalFile() && QFileInfo(last.toLocalFile()).isDir()) return last.toLocalFile();
-  return QDir::currentPath();
+  return last.isLocalFile() ? last.toLocalFile() : QDir::currentPath();
 }
 
 }  // namespace

@@ -115,13 +115,15 @@ QUrl LastVisited() {
   return history.value(QStringLiteral("FileDialog/lastVisited")).toUrl();
 }
 
-// The dialog opens in the folder it was last in, from its own history; without a history that
-// names a folder there is, in the current directory, as it did before it had one.
+// The dialog opens in the folder it was last in, from its own history, or above it when it is
+// gone; without a history that names a local folder, in the current directory, as it did
+// before it had one.
 TEST(QtPlatform, TheOpenDialogStartsInTheFolderItWasLastIn) {
   test::TempDir start;
   test::TempDir journals;
   test::TempDir gone;
   const QString gone_path = QFile::decodeName(gone.path().c_str());
+  const QString above_gone = QFile::decodeName(gone.path().parent_path().c_str());
   std::filesystem::remove(gone.path());
   const test::KeepCurrentDirectory keep_directory;
   std::filesystem::current_path(start.path());
@@ -147,7 +149,7 @@ TEST(QtPlatform, TheOpenDialogStartsInTheFolderItWasLastIn) {
   } rows[] = {
       {"a folder", QUrl::fromLocalFile(journals_path), journals_path},
       {"no history", QUrl(), start_path},
-      {"a folder that is gone", QUrl::fromLocalFile(gone_path), start_path},
+      {"a folder that is gone", QUrl::fromLocalFile(gone_path), above_gone},
       {"a folder elsewhere", QUrl("sftp://host/journals"), start_path},
       {"a file", QUrl::fromLocalFile(QFile::decodeName((start / "file").c_str())), start_path},
   };
