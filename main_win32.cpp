@@ -1,4 +1,5 @@
 #include <objbase.h>
+#include <ole2.h>
 #include <windows.h>
 
 #include <memory>
@@ -20,20 +21,23 @@ void ReportStartFailure(const std::error_code& error) {
 }
 
 // The open-file dialog and the screen readers' notes on the window are COM objects of this
-// thread.
+// thread, and a drop on the window comes through OLE.
 class ComApartment {
  public:
   ComApartment()
       : initialized_(SUCCEEDED(
-            ::CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE))) {}
+            ::CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE))),
+        ole_(SUCCEEDED(::OleInitialize(nullptr))) {}
   ComApartment(const ComApartment&) = delete;
   ComApartment& operator=(const ComApartment&) = delete;
   ~ComApartment() {
+    if (ole_) ::OleUninitialize();
     if (initialized_) ::CoUninitialize();
   }
 
  private:
   bool initialized_;
+  bool ole_;
 };
 
 // The program's name among the session's objects, held from its start to its end: the installer

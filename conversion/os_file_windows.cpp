@@ -56,9 +56,10 @@ std::error_code NotRegularFileError() {
   return {ERROR_INVALID_PARAMETER, not_regular};
 }
 
-// A file name must name the file exactly: invalid UTF-8 is an error, never a U+FFFD.
+// A file name must name the file exactly: invalid UTF-8 is an error, never a U+FFFD. A long
+// one goes in the form that lets it past MAX_PATH.
 std::error_code PathToWide(const std::string& path, std::wstring& wide) {
-  return WidenExactly(path, wide) ? std::error_code{} : LastError();
+  return WidenExactly(path, wide) && ToFileCallPath(wide) ? std::error_code{} : LastError();
 }
 
 // Where the folder part of a path ends; npos for a bare name. Both separators count, and a

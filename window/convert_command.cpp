@@ -51,7 +51,7 @@ ConvertOutcome Guarded(Platform& platform, const Command& command) {
 
 }  // namespace
 
-ConvertOutcome ConvertFile(Platform& platform, const std::string& FileName) {
+ConvertOutcome ConvertChosenJournal(Platform& platform, std::string FileName) {
   return Guarded(platform, [&] { return Convert(platform, FileName); });
 }
 

@@ -19,10 +19,11 @@ inline constexpr const char* kUnexpectedErrorNotice =
 
 enum class ConvertOutcome { Cancelled, Failed, Completed };
 
-// The click on Command1: asks for the journal and converts it as ConvertFile does.
+// The click on Command1: asks for the journal and converts it as ConvertChosenJournal does.
 ConvertOutcome RunConvertCommand(Platform& platform);
 
-// Copies the journal at `FileName` to TabDelimJournal.txt in its folder, converts that copy,
-// and ends the program once all of it has completed. After a failure the program goes on, so
-// that the user can try again; no exception leaves it.
-ConvertOutcome ConvertFile(Platform& platform, const std::string& FileName);
+// All of the command after the dialog, also for a journal the user chose another way (dropped
+// it on the window): copies the journal at `FileName` to TabDelimJournal.txt in its folder,
+// converts that copy, and ends the program once all of it has completed. After a failure the
+// program goes on, so that the user can try again; no exception leaves it.
+ConvertOutcome ConvertChosenJournal(Platform& platform, std::string FileName);

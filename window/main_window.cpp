@@ -3,8 +3,11 @@
 #include <QAbstractTextDocumentLayout>
 #include <QAccessibleWidget>
 #include <QApplication>
+#include <QDropEvent>
+#include <QFile>
 #include <QFontMetrics>
 #include <QLabel>
+#include <QMimeData>
 #include <QPushButton>
 #include <QScreen>
 #include <QStyle>
@@ -16,9 +19,11 @@
 #include <array>
 #include <cmath>
 #include <memory>
+#include <vector>
 
 #include "window/convert_command.hpp"
 #include "window/form1_layout.hpp"
+#include "window/journal_drop.hpp"
 #include "window/qt_platform.hpp"
 
 namespace {
@@ -204,6 +209,11 @@ Form1::Form1(std::unique_ptr<Platform> platform)
   }
 
   Command1->setFocus();
+  // Only the window takes drops: the explanation would take them as text to insert, and, being
+  // read-only, refuse them wherever it covers the window.
+  setAcceptDrops(true);
+  Text1->setAcceptDrops(false);
+  Text1->viewport()->setAcceptDrops(false);
 
   // As the default button it answers Enter as well as Space.
   connect(Command1, &QPushButton::clicked, this, &Form1::Command1_Click);
@@ -219,10 +229,51 @@ void Form1::Command1_Click() {
   // The dialog and boxes are modal, yet a queued click or an accessibility action could still
   // reach the button while they are up: the command runs once at a time.
   if (busy_) return;
+  RunCommand([this] { RunConvertCommand(*platform_); });
+}
+
+std::string Form1::JournalOf(const QDropEvent& event) const {
+  // The journal is only read: a drag that offers no copy (a move would have its source delete
+  // it) is refused.
+  if (busy_ || !(event.possibleActions() & Qt::CopyAction)) return {};
+  std::vector<std::string> items;
+  for (const QUrl& url : event.mimeData()->urls()) {
+    // File names are bytes on Linux, as the dialog gives them.
+    items.push_back(url.isLocalFile() ? QFile::encodeName(url.toLocalFile()).toStdString() : "");
+  }
+  return JournalOfDrop(items);
+}
+
+void Form1::dragEnterEvent(QDragEnterEvent* event) { dragMoveEvent(event); }
+
+// A refused drag is ignored, so that the cursor says it cannot be dropped.
+void Form1::dragMoveEvent(QDragMoveEvent* event) {
+  if (JournalOf(*event).empty()) return event->ignore();
+  event->setDropAction(Qt::CopyAction);
+  event->accept();
+}
+
+void Form1::dropEvent(QDropEvent* event) {
+  const std::string journal = JournalOf(*event);
+  if (journal.empty()) return event->ignore();
+  event->setDropAction(Qt::CopyAction);
+  event->accept();
+  // The drag's source waits for the drop to be over, so the command runs after it, from the
+  // event loop; until then the window is busy already, and takes no click and no other drop.
+  busy_ = true;
+  QMetaObject::invokeMethod(
+      this,
+      [this, journal] {
+        RunCommand([this, &journal] { ConvertChosenJournal(*platform_, journal); });
+      },
+      Qt::QueuedConnection);
+}
+
+void Form1::RunCommand(const std::function<void()>& command) {
   busy_ = true;
   Command1->setEnabled(false);
   setCursor(Qt::WaitCursor);
-  RunConvertCommand(*platform_);
+  command();
   unsetCursor();
   Command1->setEnabled(true);
   busy_ = false;

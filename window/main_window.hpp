@@ -1,10 +1,13 @@
 #pragma once
 
 #include <QWidget>
+#include <functional>
 #include <memory>
+#include <string>
 
 #include "window/platform.hpp"
 
+class QDropEvent;
 class QLabel;
 class QPushButton;
 class QTextEdit;
@@ -26,8 +29,17 @@ class Form1 : public QWidget {
   QLabel* Label2 = nullptr;
   QLabel* Label3 = nullptr;
 
+ protected:
+  // A journal dropped on the window is converted as if it had been chosen in the dialog.
+  void dragEnterEvent(QDragEnterEvent* event) override;
+  void dragMoveEvent(QDragMoveEvent* event) override;
+  void dropEvent(QDropEvent* event) override;
+
  private:
   void Command1_Click();
+  // The journal that a drag brings and the window takes, or empty when it is refused.
+  std::string JournalOf(const QDropEvent& event) const;
+  void RunCommand(const std::function<void()>& command);
 
   std::unique_ptr<Platform> platform_;
   bool busy_ = false;

@@ -1,12 +1,30 @@
 #include "window/qt_platform.hpp"
 
 #include <QApplication>
+#include <QDir>
 #include <QFile>
 #include <QFileDialog>
 #include <QMessageBox>
+#include <QSettings>
+#include <QUrl>
+
+namespace {
+
+// Where the dialog starts: in the folder it was last in, which Qt's dialog keeps in its own
+// settings (as Windows' dialog keeps its own), in this run or an earlier one; of a folder that
+// is gone, Qt takes the one above it. Without that, in the current directory, where Qt's dialog
+// starts by itself.
+QString StartFolder() {
+  const QSettings history(QSettings::UserScope, QStringLiteral("QtProject"));
+  const QUrl last = history.value(QStringLiteral("FileDialog/lastVisited")).toUrl();
+  return last.isLocalFile() ? last.toLocalFile() : QDir::currentPath();
+}
+
+}  // namespace
 
 std::string QtPlatform::ShowOpen(const std::string& DialogTitle) {
-  const QString chosen = QFileDialog::getOpenFileName(parent_, QString::fromStdString(DialogTitle));
+  const QString chosen =
+      QFileDialog::getOpenFileName(parent_, QString::fromStdString(DialogTitle), StartFolder());
   // File names are bytes on Linux; encodeName gives back the very bytes of the chosen name.
   return QFile::encodeName(chosen).toStdString();
 }

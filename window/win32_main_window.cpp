@@ -2,6 +2,7 @@
 
 #include <commctrl.h>
 #include <oleacc.h>
+#include <shellapi.h>
 
 #include <algorithm>
 #include <cmath>
@@ -10,9 +11,11 @@
 #include <cwchar>
 #include <optional>
 #include <utility>
+#include <vector>
 
 #include "conversion/win32_text.hpp"
 #include "window/convert_command.hpp"
+#include "window/journal_drop.hpp"
 #include "window/win32_platform.hpp"
 
 namespace {
@@ -27,6 +30,8 @@ constexpr DWORD kExStyle = 0;
 using Form1Layout::Row::Command1;
 using Form1Layout::Row::Text1;
 constexpr wchar_t kText1Name[] = L"About this program";
+// Posted by a drop: the command runs once the drop is over.
+constexpr UINT kConvertDropped = WM_APP + 1;
 
 // Gives back a window's DC.
 struct DcRelease {
@@ -253,6 +258,40 @@ std::pair<Form1Layout::Fit, Fonts> FitWindow(HDC dc, UINT dpi,
   return {fit, std::move(fonts)};
 }
 
+// The files of a dragged data object, held until it goes; none when it carries no files (text,
+// or items that are not files, such as those in a ZIP folder).
+class DraggedFiles {
+ public:
+  explicit DraggedFiles(IDataObject* data) {
+    FORMATETC format{CF_HDROP, nullptr, DVASPECT_CONTENT, -1, TYMED_HGLOBAL};
+    held_ = data && SUCCEEDED(data->GetData(&format, &medium_));
+  }
+  DraggedFiles(const DraggedFiles&) = delete;
+  DraggedFiles& operator=(const DraggedFiles&) = delete;
+  ~DraggedFiles() {
+    if (held_) ::ReleaseStgMedium(&medium_);
+  }
+
+  HDROP get() const {
+    return held_ && medium_.tymed == TYMED_HGLOBAL ? static_cast<HDROP>(medium_.hGlobal) : nullptr;
+  }
+
+ private:
+  STGMEDIUM medium_{};
+  bool held_ = false;
+};
+
+// Each file of the drop, as JournalOfDrop takes it: a name with no UTF-8 form is an empty one.
+std::vector<std::string> ItemsOf(HDROP drop) {
+  std::vector<std::string> items(::DragQueryFileW(drop, 0xFFFFFFFF, nullptr, 0));
+  for (UINT item = 0; item < items.size(); ++item) {
+    std::wstring name(::DragQueryFileW(drop, item, nullptr, 0) + 1, L'\0');
+    name.resize(::DragQueryFileW(drop, item, name.data(), static_cast<UINT>(name.size())));
+    if (name.empty() || !NarrowExactly(name, items[item])) items[item].clear();
+  }
+  return items;
+}
+
 bool RegisterForm1Class(HINSTANCE instance, WNDPROC procedure) {
   WNDCLASSEXW form{};
   form.cbSize = sizeof form;
@@ -278,6 +317,8 @@ std::unique_ptr<Form1> Form1::Create(HINSTANCE instance, std::unique_ptr<Platfor
     return nullptr;
   }
   form->platform_ = platform ? std::move(platform) : std::make_unique<Win32Platform>(form->window_);
+  form->drop_registration_ = ::RegisterDragDrop(form->window_, &form->drop_target_);
+  if (SUCCEEDED(form->drop_registration_)) form->registered_drop_.reset(form->window_);
   // Windows sends no DPI change at creation: the window is sized once it knows its DPI.
   form->Arrange(::GetDpiForWindow(form->window_), nullptr);
   form->Annotate();
@@ -368,7 +409,13 @@ LRESULT Form1::Handle(UINT message, WPARAM wparam, LPARAM lparam) {
         return TRUE;
       }
       break;
+    case kConvertDropped:
+      RunCommand([this, journal = std::exchange(dropped_, {})] {
+        ConvertChosenJournal(*platform_, journal);
+      });
+      return 0;
     case WM_DESTROY:
+      registered_drop_.reset();
       if (annotations_) {
         MSAAPROPID notes[] = {PROPID_ACC_DESCRIPTION};
         annotations_->ClearHwndProps(window_, OBJID_CLIENT, CHILDID_SELF, notes, 1);
@@ -461,11 +508,15 @@ void Form1::Command1_Click() {
   // The dialog and boxes are modal, yet a BM_CLICK or an accessibility action can still reach
   // the button while they are up: the command runs once at a time.
   if (busy_) return;
+  RunCommand([this] { RunConvertCommand(*platform_); });
+}
+
+void Form1::RunCommand(const std::function<void()>& command) {
   busy_ = true;
   const HWND button = controls_[Command1];
   ::EnableWindow(button, FALSE);
   const HCURSOR before = ::SetCursor(::LoadCursorW(nullptr, IDC_WAIT));
-  RunConvertCommand(*platform_);
+  command();
   ::SetCursor(before);
   // The window may be on its way out: the command ends the program when it completes.
   if (!window_) return;
@@ -474,6 +525,60 @@ void Form1::Command1_Click() {
   // Disabled, the button lost the focus; it has it again, now or when the window is active.
   focus_ = button;
   if (::GetActiveWindow() == window_) ::SetFocus(button);
+}
+
+std::string Form1::JournalOf(IDataObject* data, DWORD allowed) const {
+  // The journal is only read: a drag that offers no copy (a move would have its source delete
+  // it) is refused.
+  if (busy_ || !(allowed & DROPEFFECT_COPY)) return {};
+  const DraggedFiles files(data);
+  if (!files.get()) return {};
+  return JournalOfDrop(ItemsOf(files.get()));
+}
+
+HRESULT Form1::DropTarget::QueryInterface(REFIID id, void** object) {
+  if (!object) return E_POINTER;
+  if (id == IID_IUnknown || id == IID_IDropTarget) {
+    *object = static_cast<IDropTarget*>(this);
+    return S_OK;
+  }
+  *object = nullptr;
+  return E_NOINTERFACE;
+}
+
+// What the cursor shows while the drag is over the window: a copy for a journal the window
+// takes, and "no" for everything else.
+HRESULT Form1::DropTarget::DragEnter(IDataObject* data, DWORD, POINTL, DWORD* effect) {
+  dragged_ = form_.JournalOf(data, *effect);
+  *effect = dragged_.empty() ? DROPEFFECT_NONE : DROPEFFECT_COPY;
+  return S_OK;
+}
+
+HRESULT Form1::DropTarget::DragOver(DWORD, POINTL, DWORD* effect) {
+  const bool taken = !dragged_.empty() && !form_.busy_ && (*effect & DROPEFFECT_COPY);
+  *effect = taken ? DROPEFFECT_COPY : DROPEFFECT_NONE;
+  return S_OK;
+}
+
+HRESULT Form1::DropTarget::DragLeave() {
+  dragged_.clear();
+  return S_OK;
+}
+
+HRESULT Form1::DropTarget::Drop(IDataObject* data, DWORD, POINTL, DWORD* effect) {
+  dragged_.clear();
+  std::string journal = form_.JournalOf(data, *effect);
+  *effect = DROPEFFECT_NONE;
+  if (journal.empty()) return S_OK;
+  // The drag's source waits for the drop to be over, so the command runs after it, from the
+  // message loop; until then the window is busy already, and takes no click and no other drop.
+  if (!::PostMessageW(form_.window_, kConvertDropped, 0, 0)) {
+    return HRESULT_FROM_WIN32(::GetLastError());
+  }
+  form_.busy_ = true;
+  form_.dropped_ = std::move(journal);
+  *effect = DROPEFFECT_COPY;
+  return S_OK;
 }
 
 int RunMessageLoop(HWND window) {

@@ -1,12 +1,15 @@
 #pragma once
 
 #include <windows.h>
-// After windows.h, which it needs.
+// After windows.h, which they need.
 #include <oleacc.h>
+#include <oleidl.h>
 
 #include <array>
 #include <cstddef>
+#include <functional>
 #include <memory>
+#include <string>
 
 #include "window/form1_layout.hpp"
 #include "window/platform.hpp"
@@ -43,9 +46,37 @@ class Form1 {
   // The factor by which the table's twips were scaled for the message font; 1 as designed.
   double scale() const { return scale_; }
 
+  // What OLE asks while files are dragged over the window, and whether it was registered with
+  // OLE for that: S_OK, or what RegisterDragDrop answered.
+  IDropTarget& drop_target() { return drop_target_; }
+  HRESULT drop_registration() const { return drop_registration_; }
+
  private:
   struct ReleaseCom {
     void operator()(IUnknown* object) const { object->Release(); }
+  };
+  struct RevokeDrop {
+    void operator()(HWND window) const { ::RevokeDragDrop(window); }
+  };
+  // A journal dropped on the window is converted as if it had been chosen in the dialog. Form1
+  // owns the target, so OLE's references count nothing; OLE lets go of it when it is revoked.
+  class DropTarget : public IDropTarget {
+   public:
+    explicit DropTarget(Form1& form) : form_(form) {}
+    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID id, void** object) override;
+    ULONG STDMETHODCALLTYPE AddRef() override { return 1; }
+    ULONG STDMETHODCALLTYPE Release() override { return 1; }
+    HRESULT STDMETHODCALLTYPE DragEnter(IDataObject* data, DWORD keys, POINTL at,
+                                        DWORD* effect) override;
+    HRESULT STDMETHODCALLTYPE DragOver(DWORD keys, POINTL at, DWORD* effect) override;
+    HRESULT STDMETHODCALLTYPE DragLeave() override;
+    HRESULT STDMETHODCALLTYPE Drop(IDataObject* data, DWORD keys, POINTL at,
+                                   DWORD* effect) override;
+
+   private:
+    Form1& form_;
+    // The journal of the drag over the window, or empty when it is refused.
+    std::string dragged_;
   };
   static LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wparam, LPARAM lparam);
   LRESULT Handle(UINT message, WPARAM wparam, LPARAM lparam);
@@ -53,6 +84,9 @@ class Form1 {
   void Arrange(UINT dpi, const RECT* suggested);
   void Annotate();
   void Command1_Click();
+  // The journal that a drag of `data` brings and the window takes, or empty when refused.
+  std::string JournalOf(IDataObject* data, DWORD allowed) const;
+  void RunCommand(const std::function<void()>& command);
 
   HWND window_ = nullptr;
   std::array<HWND, Form1Layout::kControls.size()> controls_{};
@@ -66,6 +100,11 @@ class Form1 {
   HRESULT annotation_ = E_FAIL;
   std::unique_ptr<IAccPropServices, ReleaseCom> annotations_;
   std::unique_ptr<Platform> platform_;
+  DropTarget drop_target_{*this};
+  HRESULT drop_registration_ = E_FAIL;
+  std::unique_ptr<HWND__, RevokeDrop> registered_drop_;
+  // The journal dropped, which the command takes once the drop is over.
+  std::string dropped_;
 };
 
 // Runs the thread's messages until the quit, with dialog-style keys (Tab, Enter, Space) for

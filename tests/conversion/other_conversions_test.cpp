@@ -70,7 +70,7 @@ TEST_F(OtherConversionsTest, AKilledRunsNewFileGoesAtTheNextRunAndALiveOnesStays
   for (int run = 0; run < 2; ++run) {
     SCOPED_TRACE(run == 0 ? "while the other conversion writes" : "after it was killed");
     test::ScriptedPlatform platform(journal);
-    EXPECT_EQ(ConvertFile(platform, journal), ConvertOutcome::Completed);
+    EXPECT_EQ(ConvertChosenJournal(platform, journal), ConvertOutcome::Completed);
     EXPECT_EQ(test::ReadFile(output), test::ReferenceConversion(kJournal));
     EXPECT_EQ(Names(), expected);
     if (run == 0) {
@@ -92,7 +92,7 @@ TEST_F(OtherConversionsTest, ASecondConversionOfAFolderAsksUntilTheFirstHasEnded
   const std::vector<std::string> untouched = {"TabDelimJournal.txt", "journal.txt"};
 
   test::ScriptedPlatform refused(journal);
-  EXPECT_EQ(ConvertFile(refused, journal), ConvertOutcome::Failed);
+  EXPECT_EQ(ConvertChosenJournal(refused, journal), ConvertOutcome::Failed);
   ASSERT_EQ(refused.boxes.size(), 2u);
   EXPECT_EQ(refused.boxes[0].prompt, busy);
   EXPECT_EQ(refused.boxes[1].prompt, kCopyFailedNotice);
@@ -105,7 +105,7 @@ TEST_F(OtherConversionsTest, ASecondConversionOfAFolderAsksUntilTheFirstHasEnded
                        output_while_asked = test::ReadFile(output);
                        child.Kill();
                      }}};
-  EXPECT_EQ(ConvertFile(waited, journal), ConvertOutcome::Completed);
+  EXPECT_EQ(ConvertChosenJournal(waited, journal), ConvertOutcome::Completed);
   ASSERT_EQ(waited.boxes.size(), 2u);
   EXPECT_EQ(waited.boxes[0].prompt, busy);
   EXPECT_EQ(waited.boxes[1].prompt, kCompletedNotice);

@@ -54,7 +54,7 @@ int main(int argc, char* argv[]) {
   };
   if (mode == "convert") {
     Unattended platform(ready);
-    return ConvertFile(platform, std::string(argv[2]) + "/journal.txt") == ConvertOutcome::Completed
+    return ConvertChosenJournal(platform, std::string(argv[2]) + "/journal.txt") == ConvertOutcome::Completed
                ? 0
                : 1;
   }

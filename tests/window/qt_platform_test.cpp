@@ -7,7 +7,9 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QSettings>
 #include <QTest>
+#include <QUrl>
 #include <functional>
 
 #include "tests/support/qt_modals.hpp"
@@ -95,6 +97,87 @@ TEST(QtPlatform, TheOpenDialogIsTitledAndYieldsTheChosenFilesBytes) {
       [&] { chosen = platform.ShowOpen("Browse to Journal"); });
   EXPECT_EQ(title, "Browse to Journal");
   EXPECT_EQ(chosen, journal);
+}
+
+// The folder Qt's dialog keeps in its own settings, as an earlier run left it; none when empty.
+void SetLastVisited(const QUrl& folder) {
+  QSettings history(QSettings::UserScope, QStringLiteral("QtProject"));
+  if (folder.isEmpty()) {
+    history.remove(QStringLiteral("FileDialog/lastVisited"));
+  } else {
+    history.setValue(QStringLiteral("FileDialog/lastVisited"), folder.toString());
+  }
+  history.sync();
+}
+
+QUrl LastVisited() {
+  const QSettings history(QSettings::UserScope, QStringLiteral("QtProject"));
+  return history.value(QStringLiteral("FileDialog/lastVisited")).toUrl();
+}
+
+// The dialog opens in the folder it was last in, from its own history, or above it when it is
+// gone; without a history that names a local folder, in the current directory, as it did
+// before it had one.
+TEST(QtPlatform, TheOpenDialogStartsInTheFolderItWasLastIn) {
+  test::TempDir start;
+  test::TempDir journals;
+  test::TempDir gone;
+  const QString gone_path = QFile::decodeName(gone.path().c_str());
+  const QString above_gone = QFile::decodeName(gone.path().parent_path().c_str());
+  std::filesystem::remove(gone.path());
+  const test::KeepCurrentDirectory keep_directory;
+  std::filesystem::current_path(start.path());
+  const QString start_path = QFile::decodeName(start.path().c_str());
+  const QString journals_path = QFile::decodeName(journals.path().c_str());
+  QWidget window;
+  QtPlatform platform(&window);
+  const auto opens_in = [&] {
+    QString folder;
+    WhenModalAppears<QFileDialog>(
+        [&](QFileDialog* dialog) {
+          folder = dialog->directory().absolutePath();
+          dialog->reject();
+        },
+        [&] { EXPECT_EQ(platform.ShowOpen("Browse to Journal"), ""); });
+    return folder;
+  };
+
+  const struct {
+    const char* name;
+    QUrl last_visited;
+    QString opens_in;
+  } rows[] = {
+      {"a folder", QUrl::fromLocalFile(journals_path), journals_path},
+      {"no history", QUrl(), start_path},
+      {"a folder that is gone", QUrl::fromLocalFile(gone_path), above_gone},
+      {"a folder elsewhere", QUrl("sftp://host/journals"), start_path},
+      {"a file", QUrl::fromLocalFile(QFile::decodeName((start / "file").c_str())), start_path},
+  };
+  test::WriteFile(start / "file", "");
+  for (const auto& row : rows) {
+    SetLastVisited(row.last_visited);
+    EXPECT_EQ(opens_in(), row.opens_in) << row.name;
+  }
+
+  // The dialog keeps the folder the journal was chosen in, where the next start finds it.
+  SetLastVisited(QUrl());
+  const std::string journal = journals / "journal.txt";
+  test::WriteFile(journal, "x");
+  std::string chosen;
+  WhenModalAppears<QFileDialog>(
+      [&](QFileDialog* dialog) {
+        // As a user does: into the journal's folder, and its name typed (selectFile leaves a
+        // name box that has the focus as it is).
+        dialog->setDirectory(journals_path);
+        auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+        ASSERT_TRUE(name);
+        name->setText(QStringLiteral("journal.txt"));
+        static_cast<QDialog*>(dialog)->accept();
+      },
+      [&] { chosen = platform.ShowOpen("Browse to Journal"); });
+  EXPECT_EQ(chosen, journal);
+  EXPECT_EQ(LastVisited(), QUrl::fromLocalFile(journals_path));
+  EXPECT_EQ(opens_in(), journals_path);
 }
 
 }  // namespace
