@@ -54,7 +54,8 @@ int main(int argc, char* argv[]) {
   };
   if (mode == "convert") {
     Unattended platform(ready);
-    return ConvertChosenJournal(platform, std::string(argv[2]) + "/journal.txt") == ConvertOutcome::Completed
+    return ConvertChosenJournal(platform, std::string(argv[2]) + "/journal.txt") ==
+                   ConvertOutcome::Completed
                ? 0
                : 1;
   }
