@@ -14,6 +14,7 @@
 #include "tests/support/reference.hpp"
 #include "tests/support/scripted_platform.hpp"
 #include "tests/support/test_support.hpp"
+#include "tests/window/win32_form1_fixture.hpp"
 #include "window/win32_main_window.hpp"
 
 namespace {
@@ -105,33 +106,12 @@ struct Effects {
   DWORD drop = DROPEFFECT_NONE;
 };
 
-class Win32Form1DropTest : public testing::Test {
+class Win32Form1DropTest : public test::Win32Form1Test {
  protected:
   void SetUp() override {
-    auto scripted = std::make_unique<test::ScriptedPlatform>("");
-    platform = scripted.get();
-    form = Form1::Create(::GetModuleHandleW(nullptr), std::move(scripted));
-    ASSERT_TRUE(form) << ::GetLastError();
-    form->Show(SW_SHOWNORMAL);
-    Pump();
+    Win32Form1Test::SetUp();
     test::WriteFile(journal, kJournal);
     std::filesystem::create_directory(test::PathOf(folder / "a-folder"));
-  }
-
-  void TearDown() override {
-    form.reset();
-    // The window's end posts the quit; it must not end the next test's message boxes.
-    MSG quit;
-    while (::PeekMessageW(&quit, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE)) {
-    }
-  }
-
-  static void Pump() {
-    MSG message;
-    while (::PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
-      ::TranslateMessage(&message);
-      ::DispatchMessageW(&message);
-    }
   }
 
   // A drag over the window and a drop, as OLE calls the window's target for them.
@@ -170,8 +150,6 @@ class Win32Form1DropTest : public testing::Test {
 
   test::TempDir folder;
   const std::string journal = folder / "journal.txt";
-  test::ScriptedPlatform* platform = nullptr;
-  std::unique_ptr<Form1> form;
   // Last, so that it is restored first: Windows cannot remove a current directory.
   test::KeepCurrentDirectory keep_directory;
 };

@@ -14,6 +14,7 @@
 #include "conversion/app_info.hpp"
 #include "conversion/win32_text.hpp"
 #include "tests/support/scripted_platform.hpp"
+#include "tests/window/win32_form1_fixture.hpp"
 
 namespace {
 
@@ -27,45 +28,7 @@ LOGFONTW FontOf(HWND window) {
   return font;
 }
 
-class Win32Form1Test : public testing::Test {
- protected:
-  void SetUp() override {
-    auto scripted = std::make_unique<test::ScriptedPlatform>("");
-    platform = scripted.get();
-    form = Form1::Create(::GetModuleHandleW(nullptr), std::move(scripted));
-    ASSERT_TRUE(form) << ::GetLastError();
-    form->Show(SW_SHOWNORMAL);
-    Pump();
-  }
-
-  void TearDown() override {
-    form.reset();
-    // The window's end posts the quit; it must not end the next test's message boxes.
-    MSG quit;
-    while (::PeekMessageW(&quit, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE)) {
-    }
-  }
-
-  static void Pump() {
-    MSG message;
-    while (::PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
-      ::TranslateMessage(&message);
-      ::DispatchMessageW(&message);
-    }
-  }
-
-  HWND control(std::size_t row) const { return form->control(row); }
-
-  static std::wstring TextOf(HWND window) {
-    std::wstring text(static_cast<std::size_t>(::GetWindowTextLengthW(window)) + 1, L'\0');
-    text.resize(static_cast<std::size_t>(
-        ::GetWindowTextW(window, text.data(), static_cast<int>(text.size()))));
-    return text;
-  }
-
-  test::ScriptedPlatform* platform = nullptr;
-  std::unique_ptr<Form1> form;
-};
+using test::Win32Form1Test;
 
 struct Pixels {
   int left, top, width, height;

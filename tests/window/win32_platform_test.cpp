@@ -7,6 +7,7 @@
 #include <string>
 
 #include "conversion/win32_text.hpp"
+#include "tests/window/win32_form1_fixture.hpp"
 #include "window/win32_main_window.hpp"
 
 namespace {
@@ -53,13 +54,7 @@ class Win32PlatformTest : public testing::Test {
     });
   }
 
-  static void Pump() {
-    MSG message;
-    while (::PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
-      ::TranslateMessage(&message);
-      ::DispatchMessageW(&message);
-    }
-  }
+  static void Pump() { test::PumpMessages(); }
 
   static std::wstring TextOf(HWND window) {
     wchar_t text[512] = {};

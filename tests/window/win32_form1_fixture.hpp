@@ -1,0 +1,58 @@
+#pragma once
+
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <memory>
+#include <string>
+
+#include "tests/support/scripted_platform.hpp"
+#include "window/win32_main_window.hpp"
+
+namespace test {
+
+// Hands every message waiting on this thread to its window.
+inline void PumpMessages() {
+  MSG message;
+  while (::PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+    ::TranslateMessage(&message);
+    ::DispatchMessageW(&message);
+  }
+}
+
+// Form1 on the real window, shown, with the scripted desktop behind it.
+class Win32Form1Test : public testing::Test {
+ protected:
+  void SetUp() override {
+    auto scripted = std::make_unique<ScriptedPlatform>("");
+    platform = scripted.get();
+    form = Form1::Create(::GetModuleHandleW(nullptr), std::move(scripted));
+    ASSERT_TRUE(form) << ::GetLastError();
+    form->Show(SW_SHOWNORMAL);
+    Pump();
+  }
+
+  void TearDown() override {
+    form.reset();
+    // The window's end posts the quit; it must not end the next test's message boxes.
+    MSG quit;
+    while (::PeekMessageW(&quit, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE)) {
+    }
+  }
+
+  static void Pump() { PumpMessages(); }
+
+  HWND control(std::size_t row) const { return form->control(row); }
+
+  static std::wstring TextOf(HWND window) {
+    std::wstring text(static_cast<std::size_t>(::GetWindowTextLengthW(window)) + 1, L'\0');
+    text.resize(static_cast<std::size_t>(
+        ::GetWindowTextW(window, text.data(), static_cast<int>(text.size()))));
+    return text;
+  }
+
+  ScriptedPlatform* platform = nullptr;
+  std::unique_ptr<Form1> form;
+};
+
+}  // namespace test
