@@ -25,6 +25,13 @@ class ChildProgram {
   // Waits for it to end; its exit code, or -1 if it did not end normally.
   int Finish();
 
+  // Whether it was started and has not been waited for.
+  bool started() const { return process_ != -1; }
+
+  // The system's own name for it, to wait on beside other things: its process handle on
+  // Windows, its process number on Linux.
+  std::intptr_t handle() const { return process_; }
+
  private:
   bool Running();
 

@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "conversion/os_file.hpp"
+#include "conversion/win32_text.hpp"
+#include "tests/support/child_program.hpp"
 #include "tests/support/reference.hpp"
 #include "tests/support/scripted_platform.hpp"
 #include "tests/support/test_support.hpp"
@@ -21,59 +23,21 @@ const std::string& kJournal = test::kSampleJournal;
 
 using Handle = std::unique_ptr<void, decltype(&::CloseHandle)>;
 
-// The test's programs are built into one folder.
-std::wstring ProgramBesideTest(const wchar_t* name) {
-  std::wstring path(MAX_PATH, L'\0');
-  path.resize(::GetModuleFileNameW(nullptr, path.data(), MAX_PATH));
-  return path.substr(0, path.find_last_of(L'\\') + 1) + name;
-}
-
-// Another program, started with the given arguments (each quoted).
-class ChildProcess {
- public:
-  ChildProcess(const wchar_t* program, const std::vector<std::wstring>& arguments) {
-    std::wstring command = L"\"" + ProgramBesideTest(program) + L"\"";
-    for (const std::wstring& argument : arguments) command += L" \"" + argument + L"\"";
-    STARTUPINFOW startup{};
-    startup.cb = sizeof startup;
-    PROCESS_INFORMATION started{};
-    if (::CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
-                         &startup, &started)) {
-      ::CloseHandle(started.hThread);
-      process_.reset(started.hProcess);
-    }
-  }
-
-  bool started() const { return static_cast<bool>(process_); }
-  HANDLE handle() const { return process_.get(); }
-
-  DWORD Finish() {
-    ::WaitForSingleObject(process_.get(), INFINITE);
-    DWORD code = 0;
-    ::GetExitCodeProcess(process_.get(), &code);
-    return code;
-  }
-
- private:
-  Handle process_{nullptr, &::CloseHandle};
-};
-
 // A scanner's hold on a file: another process holds it open, sharing nothing, for a while.
 class ScannerHold {
  public:
   ScannerHold(const std::string& path, int milliseconds)
       : event_name_(EventName()),
         held_(::CreateEventW(nullptr, TRUE, FALSE, event_name_.c_str()), &::CloseHandle),
-        holder_(L"hold_file.exe",
-                {test::PathOf(path).wstring(), std::to_wstring(milliseconds), event_name_}) {}
+        holder_("hold_file", {path, std::to_string(milliseconds), Narrow(event_name_)}) {}
 
   // Whether the holder has the file; false if it could not take it.
   bool Holding() {
-    const HANDLE either[] = {held_.get(), holder_.handle()};
+    const HANDLE either[] = {held_.get(), reinterpret_cast<HANDLE>(holder_.handle())};
     return holder_.started() && ::WaitForMultipleObjects(2, either, FALSE, 30000) == WAIT_OBJECT_0;
   }
 
-  void WaitForRelease() { EXPECT_EQ(holder_.Finish(), 0u); }
+  void WaitForRelease() { EXPECT_EQ(holder_.Finish(), 0); }
 
  private:
   // One of its own for each hold, so that two holds at once are told apart.
@@ -85,7 +49,7 @@ class ScannerHold {
 
   std::wstring event_name_;
   Handle held_;
-  ChildProcess holder_;
+  test::ChildProgram holder_;
 };
 
 class OtherProcessesTest : public testing::Test {
@@ -189,9 +153,9 @@ TEST_F(OtherProcessesTest, TheBenchmarkTakesAJournalNamedInNoCodePage) {
   const std::filesystem::path chosen = journals / L"\u0436\u0443\u0440\u043d\u0430\u043b.txt";
   test::WriteFile(test::Utf8(chosen), kJournal);
 
-  ChildProcess bench(L"convert_bench.exe", {chosen.wstring()});
+  test::ChildProgram bench("convert_bench", {test::Utf8(chosen)});
   ASSERT_TRUE(bench.started()) << ::GetLastError();
-  EXPECT_EQ(bench.Finish(), 0u);
+  EXPECT_EQ(bench.Finish(), 0);
   EXPECT_EQ(test::ReadFile(test::Utf8(journals / L"TabDelimJournal.txt")),
             test::ReferenceConversion(kJournal));
 }
