@@ -14,6 +14,7 @@
 #include "tests/support/reference.hpp"
 #include "tests/support/scripted_platform.hpp"
 #include "tests/support/test_support.hpp"
+#include "tests/window/main_window_fixture.hpp"
 #include "window/main_window.hpp"
 
 namespace {
@@ -37,15 +38,10 @@ struct Taken {
   bool drop = false;
 };
 
-class MainWindowDropTest : public testing::Test {
+class MainWindowDropTest : public test::MainWindowTest {
  protected:
   void SetUp() override {
-    auto scripted = std::make_unique<test::ScriptedPlatform>("");
-    platform = scripted.get();
-    form = std::make_unique<Form1>(std::move(scripted));
-    form->show();
-    form->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+    MainWindowTest::SetUp();
     test::WriteFile(journal, kJournal);
   }
 
@@ -87,8 +83,6 @@ class MainWindowDropTest : public testing::Test {
 
   test::TempDir folder;
   const std::string journal = folder / "journal.txt";
-  test::ScriptedPlatform* platform = nullptr;
-  std::unique_ptr<Form1> form;
   // Last, so that it is restored first.
   test::KeepCurrentDirectory keep_directory;
 };

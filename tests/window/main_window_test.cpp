@@ -26,6 +26,7 @@
 #include "tests/support/qt_modals.hpp"
 #include "tests/support/scripted_platform.hpp"
 #include "tests/support/test_support.hpp"
+#include "tests/window/main_window_fixture.hpp"
 #include "window/convert_command.hpp"
 #include "window/form1_layout.hpp"
 
@@ -63,20 +64,7 @@ class LargerFont {
   QFont before_;
 };
 
-class MainWindowTest : public testing::Test {
- protected:
-  void SetUp() override {
-    auto scripted = std::make_unique<test::ScriptedPlatform>("");
-    platform = scripted.get();
-    form = std::make_unique<Form1>(std::move(scripted));
-    form->show();
-    form->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
-  }
-
-  test::ScriptedPlatform* platform = nullptr;
-  std::unique_ptr<Form1> form;
-};
+using test::MainWindowTest;
 
 TEST_F(MainWindowTest, ControlsSitWhereTheLayoutPutsThemAtTheDefaultFont) {
   ExpectPlaced(*form, 1);
