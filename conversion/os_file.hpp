@@ -129,18 +129,15 @@ struct FileState {
   bool operator==(const FileState&) const = default;
 };
 
-// The open regular file's state, as LengthOf checks it.
+// The open file's state. Only regular files are read: pipes and devices could block or never
+// end.
 std::error_code StateOf(const File& file, FileState& state);
 
 // The error of a journal whose state at the end of its copy is not the one it had when it was
 // opened, or that ended early: the copy is not the journal's.
 std::error_code ChangedWhileReadError();
 
-// The open file's length in bytes. Only regular files are read: pipes and devices could block
-// or never end.
-std::error_code LengthOf(const File& file, std::uint64_t& length);
-
-// The open file's length and a view of all of its bytes, as LengthOf checks it.
+// The open file's length and a view of all of its bytes, as StateOf checks it.
 std::error_code MapAll(const File& file, View& view);
 
 // Up to `size` bytes from `offset`; `got` is 0 at the file's end.

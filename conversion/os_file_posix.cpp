@@ -39,19 +39,6 @@ std::error_code ShortenedError() {
   return {EIO, shortened};
 }
 
-// EAGAIN, as the lock call itself answers.
-std::error_code BusyError() {
-  static const ExplainedErrors busy("Another conversion of this folder is running");
-  return {EWOULDBLOCK, busy};
-}
-
-// EAGAIN: as the system says of a call that may succeed if made again, which is the user's
-// choice here.
-std::error_code ChangedError() {
-  static const ExplainedErrors changed("The journal changed while it was read");
-  return {EAGAIN, changed};
-}
-
 // The name the new files beside `target` begin with: hidden, and telling whose they are.
 std::string PendingPrefix(const std::string& target) {
   return "." + std::filesystem::path(target).filename().string() + ".";
@@ -102,13 +89,6 @@ std::error_code OpenForInput(const std::string& path, File& file) {
   return {};
 }
 
-std::error_code LengthOf(const File& file, std::uint64_t& length) {
-  struct stat status {};
-  if (const std::error_code error = RegularStatus(file, status)) return error;
-  length = static_cast<std::uint64_t>(status.st_size);
-  return {};
-}
-
 std::error_code StateOf(const File& file, FileState& state) {
   struct stat status {};
   if (const std::error_code error = RegularStatus(file, status)) return error;
@@ -118,7 +98,12 @@ std::error_code StateOf(const File& file, FileState& state) {
   return {};
 }
 
-std::error_code ChangedWhileReadError() { return ChangedError(); }
+// EAGAIN: as the system says of a call that may succeed if made again, which is the user's
+// choice here.
+std::error_code ChangedWhileReadError() {
+  static const ExplainedErrors changed("The journal changed while it was read");
+  return {EAGAIN, changed};
+}
 
 std::error_code MapAll(const File& file, View& view) {
   view.Release();
@@ -263,10 +248,14 @@ std::error_code LockFolderOf(const std::string& target, File& lock) {
     }
     if (wait > 0) std::this_thread::sleep_for(std::chrono::milliseconds(wait));
   }
-  return BusyError();
+  return FolderBusyError();
 }
 
-std::error_code FolderBusyError() { return BusyError(); }
+// EAGAIN, as the lock call itself answers.
+std::error_code FolderBusyError() {
+  static const ExplainedErrors busy("Another conversion of this folder is running");
+  return {EWOULDBLOCK, busy};
+}
 
 std::error_code WriteAt(const File& file, std::string_view bytes, std::uint64_t offset) {
   while (!bytes.empty()) {

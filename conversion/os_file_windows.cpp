@@ -143,6 +143,10 @@ std::error_code OpenForInput(const std::string& path, File& file) {
   return {};
 }
 
+namespace {
+
+// The open file's length in bytes. Only regular files are read: pipes, consoles and devices
+// could block or never end.
 std::error_code LengthOf(const File& file, std::uint64_t& length) {
   const DWORD type = ::GetFileType(Handle(file));
   if (type == FILE_TYPE_UNKNOWN && ::GetLastError() != NO_ERROR) return LastError();
@@ -153,8 +157,8 @@ std::error_code LengthOf(const File& file, std::uint64_t& length) {
   return {};
 }
 
-// Windows refuses to shorten a file while a view of it is mapped (ERROR_USER_MAPPED_FILE), so
-// no other program can take bytes away from under the view, and it needs no guard.
+}  // namespace
+
 std::error_code StateOf(const File& file, FileState& state) {
   if (const std::error_code error = LengthOf(file, state.length)) return error;
   FILE_BASIC_INFO basic{};
@@ -179,6 +183,8 @@ EarlyFlush::EarlyFlush() : state_(std::make_unique<State>()) {}
 
 EarlyFlush::~EarlyFlush() = default;
 
+// Windows refuses to shorten a file while a view of it is mapped (ERROR_USER_MAPPED_FILE), so
+// no other program can take bytes away from under the view, and it needs no guard.
 std::error_code MapAll(const File& file, View& view) {
   view.Release();
   std::uint64_t length = 0;
