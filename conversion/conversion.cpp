@@ -5,13 +5,21 @@
 
 namespace Module1 {
 
-bool Conversion::Claim(const AskUser& ask) {
+bool Conversion::Claim(const AskUser& ask, const std::string& journal) {
   if (claimed_) return true;
-  if (!RunStep(work_path_, ask, [&] { return os::LockFolderOf(work_path_, folder_lock_); })) {
+  if (!folder_.is_open() &&
+      !RunStep(folder_path_, ask, [&] { return os::OpenFolder(folder_path_, folder_); })) {
+    return false;
+  }
+  std::string locked;
+  if (!RunStep(ask, [&] {
+        return FileError{os::LockFolder(folder_, work_path_, folder_lock_, locked), locked};
+      })) {
     return false;
   }
   claimed_ = true;
-  os::RemoveStalePending(work_path_);
+  os::RemoveStalePending(folder_, work_path_,
+                         journal.empty() ? os::FileIdentity{} : os::IdentityOf(journal));
   return true;
 }
 

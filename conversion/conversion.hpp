@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <string>
 #include <thread>
@@ -9,40 +10,45 @@
 
 namespace Module1 {
 
-// A pass searches and copies a file stretch by stretch of this size and, behind the read
-// position, lets go of the pages read every stretch, which keeps the memory it holds small
-// whatever the file's size: about two stretches and the search text.
-inline constexpr std::size_t kDropStretch = std::size_t{16} << 20;
+// A pass reads its file in pieces of this size: the memory it holds stays small whatever the
+// file's size, about one piece and the search text.
+inline constexpr std::size_t kReadPiece = std::size_t{1} << 20;
 
-// What one conversion of a working copy owns, from the copy of the journal to its last pass:
-// the working copy's path, the lock that keeps every other conversion out of its folder, the new
-// file's early flush, and the helper thread that closes replaced files. A file that has just been
-// replaced, held open across the rename, is closed by that helper: the file system frees the
-// replaced file's blocks right then, and that wait is nobody's business. The helper is handed
-// the file it closes and shares nothing else; it is joined before the folder is let go.
+// What one conversion owns, from the copy of the journal to its last pass, and shares with no
+// other: its folder, held from the start so that no name it uses goes through the current
+// directory; the working copy's name in it; the lock that keeps every other conversion out of
+// the folder; the new file's early flush; and the helper thread that closes replaced files.
+// Nothing of the process is changed for it, so conversions in one process do not meet, except
+// that one waits for the other's folder.
 class Conversion {
  public:
-  // Tests and the fuzzer make the stretch small, so that small files and search texts cross
-  // many of them.
-  explicit Conversion(std::string work_path, std::size_t stretch = kDropStretch)
-      : work_path_(std::move(work_path)), stretch_(stretch) {}
-  ~Conversion() { JoinCloser(); }
+  // A conversion of `WorkFilePath`, a name in `folder`. Tests and the fuzzer make the piece
+  // small, so that small files and search texts cross many of them; a piece of 0 would never
+  // move on.
+  Conversion(std::string folder, std::string WorkFilePath, std::size_t piece = kReadPiece)
+      : folder_path_(std::move(folder)),
+        work_path_(std::move(WorkFilePath)),
+        piece_(std::max<std::size_t>(piece, 1)) {}
   Conversion(const Conversion&) = delete;
   Conversion& operator=(const Conversion&) = delete;
+  // The helper is joined before the folder and its lock go.
+  ~Conversion() { JoinCloser(); }
 
-  const std::string& work_path() const { return work_path_; }
-  std::size_t stretch() const { return stretch_; }
+  const std::string& WorkFilePath() const { return work_path_; }
+  const os::Folder& folder() const { return folder_; }
+  std::size_t piece() const { return piece_; }
 
-  // Takes the working copy's folder for this conversion alone, waiting briefly for another one
-  // to end, and then removes the new files that earlier runs left there and no running
-  // conversion owns. Retried while the user answers Yes; false once the user gives up. Once
-  // taken, the folder stays this conversion's until it ends.
-  bool Claim(const AskUser& ask);
+  // Opens the folder and takes it for this conversion alone, waiting briefly for another one to
+  // end, and then removes the new files that earlier runs left there and no running conversion
+  // owns, never the file `journal` names, whatever its name. Retried while the user answers
+  // Yes; false once the user gives up. Once taken, the folder stays this conversion's until it
+  // ends; later calls do nothing.
+  bool Claim(const AskUser& ask, const std::string& journal = {});
 
   os::EarlyFlush& early_flush() { return early_flush_; }
 
   // Closes the replaced file on the helper thread, or here and now when there is no thread to
-  // be had; the helper closes one file at a time.
+  // be had; the helper closes one file at a time, and is handed nothing but that file.
   void CloseReplaced(os::File replaced);
 
  private:
@@ -50,12 +56,13 @@ class Conversion {
     if (closer_.joinable()) closer_.join();
   }
 
+  std::string folder_path_;
   std::string work_path_;
-  std::size_t stretch_;
+  std::size_t piece_;
+  os::Folder folder_;
   os::File folder_lock_;
   bool claimed_ = false;
   os::EarlyFlush early_flush_;
-  // Last, so that it is joined before anything else goes.
   std::thread closer_;
 };
 

@@ -11,20 +11,21 @@
 // the disk itself. Flushing what a new file has so far while the rest is still being made keeps
 // that wait out of the final flush. The kernel runs the flush on its own (Linux's asynchronous
 // I/O), so the program waits for nothing. Files shorter than one stretch are never flushed early
-// and cost nothing here: the kernel's context for the flushes, whose teardown at exit waits for
-// the kernel, is set up only when a file first grows that long, and is the process's for the
-// rest of its run; one flush is on its way through it at a time.
+// and cost nothing here: the kernel's context for the flushes, whose teardown waits for the
+// kernel, is set up only when a file first grows that long, and is the conversion's until it
+// ends; one flush is on its way through it at a time.
 namespace Module1::os {
 
-namespace early_flush {
-
 // A new file is flushed early once it has grown by this much since its last early flush.
-inline constexpr std::uint64_t kStretch = std::uint64_t{16} << 20;
-
-}  // namespace early_flush
+inline constexpr std::uint64_t kFlushEarlyEvery = std::uint64_t{16} << 20;
 
 // One conversion's early flush: the new file it writes, its flush on the way and what failed.
 struct EarlyFlush::State {
+  State() = default;
+  State(const State&) = delete;
+  State& operator=(const State&) = delete;
+  ~State();
+
   // The bytes of `fd` from `begin` to `end` have been handed to the system; a stretch that
   // begins at 0 is the first of a new file.
   void Written(int fd, std::uint64_t begin, std::uint64_t end);
@@ -39,6 +40,10 @@ struct EarlyFlush::State {
  private:
   void Settle(bool wait);
 
+  // The kernel's context, set up by the first file that needs it; a system that refuses one
+  // (too many contexts in use) is not asked again.
+  aio_context_t context = 0;
+  bool refused = false;
   iocb request{};
   int in_flight = -1;
   int failed_fd = -1;

@@ -2,7 +2,8 @@
 
 #include <algorithm>
 #include <array>
-#include <optional>
+#include <cstring>
+#include <memory>
 #include <string_view>
 #include <utility>
 
@@ -27,102 +28,91 @@ constexpr std::array<Pass, 6> kPasses{{
     {"\n", ""},
 }};
 
-// Runs over the view front to back, a stretch at a time, and lets go of what it has read.
-class Reader {
- public:
-  // A stretch of 0 would never move on.
-  Reader(const os::View& view, std::size_t stretch)
-      : view_(view), text_(view.text()), stretch_(std::max<std::size_t>(stretch, 1)) {}
-
-  // The first occurrence of `find` (not empty) from `from` on. Each round tries a stretch of
-  // places for it to begin and reads the bytes a match there needs, however long `find` is.
-  std::size_t Find(std::string_view find, std::size_t from) {
-    for (;;) {
-      const std::size_t end = std::min(text_.size(), from + stretch_ + (find.size() - 1));
-      const std::size_t match = text_.substr(0, end).find(find, from);
-      if (match != std::string_view::npos || end == text_.size()) return match;
-      from += stretch_;
-      Consumed(from);
+// Reads the first `length` bytes of `file`, named `name`, front to back a piece at a time, and
+// finds `find` (not empty) in them, also where it spans two pieces. With `out`, writes the whole
+// text to it with every occurrence replaced; without, stops at the first occurrence. `found`
+// tells whether there was one. A file that ends early was changed under the pass: what was read
+// is not the file, and the error says so.
+FileError Stream(const os::File& file, std::uint64_t length, std::string_view find,
+                 std::string_view replace, std::size_t piece, std::string_view name,
+                 Staging* out, bool& found) {
+  found = false;
+  // What a match may still need of the piece before: fewer bytes than `find` has.
+  const std::size_t carry_max = find.size() - 1;
+  const auto buffer = std::make_unique_for_overwrite<char[]>(piece + carry_max);
+  const auto put = [&](std::string_view bytes) -> FileError {
+    return {out->Put(bytes), name};
+  };
+  std::size_t carried = 0;
+  for (std::uint64_t read = 0;;) {
+    const auto want = static_cast<std::size_t>(std::min<std::uint64_t>(piece, length - read));
+    if (const std::error_code error = os::ReadExactly(file, buffer.get() + carried, want, read)) {
+      return {error, name};
     }
-  }
-
-  // The span from `begin` to `end` into `out`, stretch by stretch.
-  std::error_code Put(std::size_t begin, std::size_t end, Staging& out) {
-    while (begin < end) {
-      const std::size_t stop = std::min(end, begin + stretch_);
-      if (const std::error_code error = out.Put(text_.substr(begin, stop - begin))) return error;
-      begin = stop;
-      Consumed(begin);
+    read += want;
+    const bool last = read == length;
+    const std::string_view text(buffer.get(), carried + want);
+    std::size_t from = 0;
+    for (std::size_t match; (match = text.find(find, from)) != std::string_view::npos;
+         from = match + find.size()) {
+      found = true;
+      if (out == nullptr) return {};
+      if (FileError failure = put(text.substr(from, match - from))) return failure;
+      if (FileError failure = put(replace)) return failure;
     }
-    return {};
+    const std::size_t settled =
+        last ? text.size() : std::max(from, text.size() - std::min(carry_max, text.size()));
+    if (out != nullptr) {
+      if (FileError failure = put(text.substr(from, settled - from))) return failure;
+    }
+    if (last) return {};
+    carried = text.size() - settled;
+    std::memmove(buffer.get(), buffer.get() + settled, carried);
   }
-
- private:
-  void Consumed(std::size_t end) {
-    if (end - dropped_ < stretch_) return;
-    view_.Drop(dropped_, end);
-    dropped_ = end;
-  }
-
-  const os::View& view_;
-  std::string_view text_;
-  std::size_t stretch_;
-  std::size_t dropped_ = 0;
-};
-
-// The whole text with every occurrence replaced, from the first one at `first` on.
-std::error_code WriteReplaced(const os::View& view, std::size_t first, std::string_view find,
-                              std::string_view replace, std::size_t stretch, Staging& out) {
-  Reader reader(view, stretch);
-  std::size_t read = 0;
-  for (std::size_t match = first; match != std::string_view::npos;
-       match = reader.Find(find, read)) {
-    if (const std::error_code error = reader.Put(read, match, out)) return error;
-    if (const std::error_code error = out.Put(replace)) return error;
-    read = match + find.size();
-  }
-  return reader.Put(read, view.text().size(), out);
 }
 
 }  // namespace
 
-PassResult ReplaceInFile(std::string Path, std::string FindText, std::string ReplaceText,
-                         const AskUser& ask) {
-  Conversion conversion(Path);
-  return ReplaceInFile(conversion, std::move(Path), std::move(FindText), std::move(ReplaceText),
-                       ask);
-}
-
 PassResult ReplaceInFile(Conversion& conversion, std::string Path, std::string FindText,
                          std::string ReplaceText, const AskUser& ask) {
-  // A text that lost part of the file while it was read was never the file's: after the user's
+  if (!conversion.Claim(ask)) return PassResult::Failed;
+  const auto open = [&](os::File& file, os::FileState& state) -> FileError {
+    if (const std::error_code error = os::OpenForInput(conversion.folder(), Path, file)) {
+      return {error, Path};
+    }
+    return {os::StateOf(file, state), Path};
+  };
+  // A file that lost part of itself while it was read was never read whole: after the user's
   // Yes the pass starts again from its first step and reads the file afresh.
   for (;;) {
-    std::optional<os::View> Contents = ReadWholeFile(Path, ask);
-    if (!Contents) return PassResult::Failed;
-
-    const std::size_t first = FindText.empty()
-                                  ? std::string_view::npos
-                                  : Reader(*Contents, conversion.stretch()).Find(FindText, 0);
-    std::error_code cut;
-    if (first == std::string_view::npos) {
-      cut = Contents->Cut(Path);
-      if (!cut) return PassResult::NothingToReplace;
-    } else {
-      const auto write = [&](Staging& out) {
-        return FileError{
-            WriteReplaced(*Contents, first, FindText, ReplaceText, conversion.stretch(), out),
-            Path};
-      };
-      const auto whole = [&] {
-        cut = Contents->Cut(Path);
-        if (!cut) Contents->Release();
-        return !cut;
-      };
-      if (WriteWholeFile(conversion, Path, write, ask, whole)) return PassResult::Replaced;
-      if (!cut) return PassResult::Failed;
+    os::File file;
+    os::FileState state;
+    if (!RunStep(ask, [&] { return open(file, state); })) return PassResult::Failed;
+    bool found = false;
+    if (!FindText.empty()) {
+      if (const FileError failure = Stream(file, state.length, FindText, ReplaceText,
+                                           conversion.piece(), Path, nullptr, found)) {
+        if (ask(RetryPrompt(Path, failure.error), kAppTitle) != Answer::Yes) {
+          return PassResult::Failed;
+        }
+        continue;
+      }
     }
-    if (ask(RetryPrompt(Path, cut), kAppTitle) != Answer::Yes) return PassResult::Failed;
+    const auto close = [&] { return RunStep(Path, ask, [&] { return file.Close(); }); };
+    if (!found) return close() ? PassResult::NothingToReplace : PassResult::Failed;
+
+    // Each try after the first reads the file as it is by then, from its start.
+    bool first_try = true;
+    const auto write = [&](Staging& out) -> FileError {
+      if (!std::exchange(first_try, false)) {
+        if (FileError failure = open(file, state)) return failure;
+      }
+      bool replaced = false;
+      return Stream(file, state.length, FindText, ReplaceText, conversion.piece(), Path, &out,
+                    replaced);
+    };
+    return WriteWholeFile(conversion, Path, write, ask, close) ? PassResult::Replaced
+                                                               : PassResult::Failed;
   }
 }
 
@@ -130,16 +120,11 @@ bool ConvertJournal(Conversion& conversion, const AskUser& ask) {
   if (!conversion.Claim(ask)) return false;
   bool all_completed = true;
   for (const Pass& pass : kPasses) {
-    const PassResult result = ReplaceInFile(conversion, conversion.work_path(),
+    const PassResult result = ReplaceInFile(conversion, conversion.WorkFilePath(),
                                             std::string(pass.find), std::string(pass.replace), ask);
     all_completed = all_completed && result != PassResult::Failed;
   }
   return all_completed;
-}
-
-bool ConvertJournal(const AskUser& ask) {
-  Conversion conversion(WorkFilePath);
-  return ConvertJournal(conversion, ask);
 }
 
 }  // namespace Module1

@@ -3,14 +3,18 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
 #include <system_error>
 #include <utility>
+#include <vector>
 
-// The few file-system calls the engine makes, one body per operating system. Paths are UTF-8
-// (on Linux, the name's bytes as they are).
+// The few file-system calls the engine makes. The rules that are the same on both systems (the
+// names of new files, the waits, what may be replaced) are in os_file.cpp; os_file_linux.cpp and
+// os_file_windows.cpp hold the system calls. Paths are UTF-8 (on Linux, the name's bytes as they
+// are).
 namespace Module1::os {
 
 // Owns one open file of the operating system.
@@ -44,50 +48,40 @@ class File {
   std::intptr_t handle_ = kClosed;
 };
 
-// A read-only view of a whole file, one text, that stays valid after the file is closed.
-class View {
+// The folder a conversion works in, held by the conversion itself so that nothing it touches
+// depends on the current directory: on Linux the open folder, whose entries the *at calls
+// reach; on Windows its full path, which every name in it is joined to.
+class Folder {
  public:
-  View() = default;
-  View(View&& other) noexcept
-      : data_(std::exchange(other.data_, nullptr)),
-        size_(std::exchange(other.size_, 0)),
-        identity_(std::exchange(other.identity_, {})) {}
-  View& operator=(View&& other) noexcept {
-    if (this != &other) {
-      Release();
-      data_ = std::exchange(other.data_, nullptr);
-      size_ = std::exchange(other.size_, 0);
-      identity_ = std::exchange(other.identity_, {});
-    }
-    return *this;
-  }
-  View(const View&) = delete;
-  View& operator=(const View&) = delete;
-  ~View() { Release(); }
-
-  std::string_view text() const { return {data_, size_}; }
-
-  // The bytes from `begin` to `end` have been read; the memory holding them may go. The text
-  // stays as it is: a later read of them gets them again from the file.
-  void Drop(std::size_t begin, std::size_t end) const;
-
-  // Whether part of the file was cut off while it was mapped, so that the text holds zeros
-  // where the lost part was and is not the file's; the error to tell the user, if so. `path`
-  // names the file, which is looked at again: cut within its last page, it raises no fault.
-  std::error_code Cut(const std::string& path) const;
-
-  // Windows refuses to replace a file that has a mapped view: a pass lets go of its view before
-  // it replaces the file.
-  void Release() noexcept;
+  // The folder as it was named, for the user.
+  const std::string& path() const { return path_; }
+  bool is_open() const { return !path_.empty(); }
+  // Linux: the open folder. Windows: not open; full() names it.
+  const File& handle() const { return handle_; }
+  const std::string& full() const { return full_; }
 
  private:
-  friend std::error_code MapAll(const File& file, View& view);
+  friend std::error_code OpenFolder(const std::string& path, Folder& folder);
 
-  const char* data_ = nullptr;
-  std::size_t size_ = 0;
-  // Which file it is a view of, where Cut needs to know: its device and file numbers.
-  std::array<std::uint64_t, 2> identity_{};
+  std::string path_;
+  File handle_;
+  std::string full_;
 };
+
+// The folder of `path` and the name in it; a bare name is in ".".
+std::pair<std::string, std::string> SplitPath(const std::string& path);
+
+std::error_code OpenFolder(const std::string& path, Folder& folder);
+
+// What one file is, whatever its names: its device and file numbers (on Windows the volume's
+// serial number and the file's index). Zero for none.
+struct FileIdentity {
+  std::array<std::uint64_t, 2> numbers{};
+  bool operator==(const FileIdentity&) const = default;
+};
+
+// The identity of the file `path` names, links followed; none when there is no such file.
+FileIdentity IdentityOf(const std::string& path);
 
 // The error the last failing system call left.
 std::error_code LastError();
@@ -105,7 +99,8 @@ class ExplainedErrors : public std::error_category {
 };
 
 // The early flush of the one new file a conversion writes at a time (see StartWriteback); its
-// state is the conversion's own, never shared with another thread.
+// state, and on Linux the kernel's context for it, are the conversion's own, never shared with
+// another thread or conversion.
 class EarlyFlush {
  public:
   EarlyFlush();
@@ -120,7 +115,9 @@ class EarlyFlush {
   std::unique_ptr<State> state_;
 };
 
+// The file at `path` (the journal, named as the user chose it), or the file `name` in `folder`.
 std::error_code OpenForInput(const std::string& path, File& file);
+std::error_code OpenForInput(const Folder& folder, const std::string& name, File& file);
 
 // What tells one version of an open file from another: its length and when it last changed.
 struct FileState {
@@ -133,32 +130,46 @@ struct FileState {
 // end.
 std::error_code StateOf(const File& file, FileState& state);
 
-// The error of a journal whose state at the end of its copy is not the one it had when it was
-// opened, or that ended early: the copy is not the journal's.
+// Whether `path` names a regular file, links followed: one that StateOf would accept once
+// opened. The file is not opened for reading.
+bool IsRegularFile(const std::string& path);
+
+// The error of a journal that was not the same from the start of its copy to the end, or that
+// ended early: the copy is not the journal's.
 std::error_code ChangedWhileReadError();
 
-// The open file's length and a view of all of its bytes, as StateOf checks it.
-std::error_code MapAll(const File& file, View& view);
+// The error of a file that ended before the length it had when it was opened: what was read
+// is not the file's.
+std::error_code ShortenedError();
 
 // Up to `size` bytes from `offset`; `got` is 0 at the file's end.
 std::error_code ReadAt(const File& file, char* buffer, std::size_t size, std::uint64_t offset,
                        std::size_t& got);
 
-// A new, empty file in the folder of `target`, created exclusively; `created` is its path. It
-// takes the permission bits of an existing regular `target` where the file system allows, but
-// never its set-ID or sticky bits. A read-only `target` is not to be replaced: access denied.
-// While `file` is open, the new file is this process's own: RemoveStalePending leaves it be.
-std::error_code CreateBeside(const std::string& target, File& file, std::string& created);
+// Exactly `size` bytes from `offset`, or ShortenedError where the file ends before them.
+std::error_code ReadExactly(const File& file, char* buffer, std::size_t size,
+                            std::uint64_t offset);
+
+// A new, empty file beside `target` in `folder`, created exclusively, open for reading and
+// writing; `created` is its name. It takes the permission bits of an existing regular `target`
+// where the file system allows, but never its set-ID or sticky bits. A read-only `target` is not
+// to be replaced: access denied. While `file` is open, the new file is this process's own:
+// RemoveStalePending leaves it be.
+std::error_code CreateBeside(const Folder& folder, const std::string& target, File& file,
+                             std::string& created);
 
 // Removes the new files that CreateBeside made beside `target` and that no running process owns
-// any more, left by runs that were killed or could not remove them. Only housekeeping: one that
-// cannot be removed now goes at a later run.
-void RemoveStalePending(const std::string& target);
+// any more, left by runs that were killed or could not remove them, but never the file `keep`
+// (the journal being converted, whatever it is named). Only housekeeping: one that cannot be
+// removed now goes at a later run.
+void RemoveStalePending(const Folder& folder, const std::string& target, const FileIdentity& keep);
 
-// Takes the folder of `target` for one conversion at a time, across processes, until `lock` is
+// Takes `folder` for one conversion of `target` at a time, across processes, until `lock` is
 // closed; waits about a second for another conversion to end, and then fails with
-// FolderBusyError(). Where the file system has no locks to offer, nothing is held.
-std::error_code LockFolderOf(const std::string& target, File& lock);
+// FolderBusyError(). Where the file system has no locks to offer, nothing is held. `locked`
+// names what the lock is taken on, for the user: the folder, or on Windows the lock file in it.
+std::error_code LockFolder(const Folder& folder, const std::string& target, File& lock,
+                           std::string& locked);
 
 // Another conversion holds the folder.
 std::error_code FolderBusyError();
@@ -166,9 +177,9 @@ std::error_code FolderBusyError();
 // Writes all of `bytes` at `offset`, short writes and interruptions included.
 std::error_code WriteAt(const File& file, std::string_view bytes, std::uint64_t offset);
 
-// Starts writing the given stretch to disk, and where the system can do it without waiting,
+// Starts writing the given span to disk, and where the system can do it without waiting,
 // flushing what the file has so far, so that the disk is kept busy from the start and the
-// flush at the end has little left to wait for. Stretches come in order, from offset 0 for each
+// flush at the end has little left to wait for. Spans come in order, from offset 0 for each
 // new file. Only a hint: FlushToDisk reports what failed.
 void StartWriteback(const File& file, EarlyFlush& early, std::uint64_t offset,
                     std::uint64_t length);
@@ -180,28 +191,27 @@ std::error_code FlushToDisk(const File& file, EarlyFlush& early);
 // outcome forgotten, so that the next file starts afresh.
 void AbandonEarlyFlush(EarlyFlush& early);
 
-// Moves `from` over `target` in one step; a link at `target` is replaced, not followed.
-std::error_code ReplaceFile(const std::string& from, const std::string& target);
+// Moves `from` over `target`, both in `folder`, in one step; a link at `target` is replaced,
+// not followed.
+std::error_code ReplaceFile(const Folder& folder, const std::string& from,
+                            const std::string& target);
 
-// Holds the file at `target`, which is about to be replaced, open without reading it: a file
+// Holds the file `target`, which is about to be replaced, open without reading it: a file
 // system that frees a replaced file's blocks while the rename waits (ext4 with discard) then
 // frees them when `held` is closed. Only a hint; nothing is held where there is nothing to gain.
-void HoldReplaced(const std::string& target, File& held);
+void HoldReplaced(const Folder& folder, const std::string& target, File& held);
 
 // Only after a failure the user was told of: a stray new file cannot harm the target.
-void RemoveQuietly(const std::string& path);
+void RemoveQuietly(const Folder& folder, const std::string& name);
 
-// Makes a rename in the folder of `path` durable. The new content is in place whatever
-// happens here, so a folder that cannot be flushed is no reason to report a failure.
-void FlushFolderOf(const std::string& path);
-
-// Makes the folder of `path` the current directory; a bare name leaves it as it is.
-std::error_code EnterFolderOf(const std::string& path);
+// Makes a rename in `folder` durable. The new content is in place whatever happens here, so a
+// folder that cannot be flushed is no reason to report a failure.
+void FlushFolder(const Folder& folder);
 
 // Windows shows a name that starts with a dot, so there the new file beside the target is
 // hidden and kept out of the search index while it waits (`pending`), and shown again just
 // before it is moved into place, so that the target itself is never hidden. Linux has nothing
 // to do: the dot hides it.
-std::error_code MarkPending(const std::string& path, bool pending);
+std::error_code MarkPending(const Folder& folder, const std::string& name, bool pending);
 
 }  // namespace Module1::os

@@ -3,12 +3,13 @@
 #undef ReplaceFile
 
 #include <algorithm>
-#include <chrono>
+#include <functional>
 #include <memory>
 #include <string_view>
 #include <utility>
 
 #include "conversion/os_file.hpp"
+#include "conversion/os_file_system.hpp"
 #include "conversion/win32_text.hpp"
 
 namespace Module1::os {
@@ -62,26 +63,14 @@ std::error_code PathToWide(const std::string& path, std::wstring& wide) {
   return WidenExactly(path, wide) && ToFileCallPath(wide) ? std::error_code{} : LastError();
 }
 
-// Where the folder part of a path ends; npos for a bare name. Both separators count, and a
-// drive's colon ("C:name").
-std::size_t FolderEnd(const std::string& path) { return path.find_last_of("\\/:"); }
-
-// The name the new files beside `target` begin with, and the folder part of `target` they go in.
-std::string FolderPart(const std::string& target) {
-  const std::size_t end = FolderEnd(target);
-  return end == std::string::npos ? "" : target.substr(0, end + 1);
+// The name `name` in `folder`, in full.
+std::string PathIn(const Folder& folder, const std::string& name) {
+  const std::string& full = folder.full();
+  return full.ends_with('\\') || full.ends_with('/') ? full + name : full + "\\" + name;
 }
 
-std::string PendingPrefix(const std::string& target) {
-  const std::size_t end = FolderEnd(target);
-  return "." + (end == std::string::npos ? target : target.substr(end + 1)) + ".";
-}
-
-// Whether `name` is one CreateBeside makes from `prefix`: the prefix and a number.
-bool IsPendingName(std::string_view name, std::string_view prefix) {
-  if (!name.starts_with(prefix) || name.size() == prefix.size()) return false;
-  name.remove_prefix(prefix.size());
-  return name.find_first_not_of("0123456789") == std::string_view::npos;
+std::error_code WidePathIn(const Folder& folder, const std::string& name, std::wstring& wide) {
+  return PathToWide(PathIn(folder, name), wide);
 }
 
 HANDLE Handle(const File& file) { return reinterpret_cast<HANDLE>(file.handle()); }
@@ -102,33 +91,18 @@ bool MayBeABriefHold(DWORD error) {
 }
 
 // Runs `attempt` (true when it succeeds, the cause left for GetLastError) again while it fails
-// as a brief hold would, waiting longer each time and about a second in all; the last failure
-// goes to the user as any other.
-template <typename Attempt>
-bool ThroughBriefHolds(const Attempt& attempt) {
-  static constexpr DWORD kWaitsMs[] = {10, 20, 40, 80, 160, 320, 370};
-  for (const DWORD wait : kWaitsMs) {
-    if (attempt()) return true;
-    if (!MayBeABriefHold(::GetLastError())) return false;
-    ::Sleep(wait);
-  }
-  return attempt();
+// as a brief hold would; the last failure goes to the user as any other.
+bool ThroughBriefHolds(const std::function<bool()>& attempt) {
+  return TryWithWaits(attempt, [] { return MayBeABriefHold(::GetLastError()); });
 }
 
-}  // namespace
-
-std::error_code LastError() { return {static_cast<int>(::GetLastError()), WindowsCategory()}; }
-
-// The handle is released even when CloseHandle reports an error.
-std::error_code File::Close() {
-  if (!is_open()) return {};
-  HANDLE handle = reinterpret_cast<HANDLE>(std::exchange(handle_, kClosed));
-  return ::CloseHandle(handle) ? std::error_code{} : LastError();
+FileIdentity IdentityOf(const BY_HANDLE_FILE_INFORMATION& information) {
+  return {{information.dwVolumeSerialNumber,
+           (static_cast<std::uint64_t>(information.nFileIndexHigh) << 32) |
+               information.nFileIndexLow}};
 }
 
-std::error_code OpenForInput(const std::string& path, File& file) {
-  std::wstring wide;
-  if (const std::error_code error = PathToWide(path, wide)) return error;
+std::error_code OpenWide(const std::wstring& wide, File& file) {
   // Shared for reading, writing and deleting, so that a game that holds the journal open does
   // not stop us, and so that we never stop the game. A folder is refused here by the system.
   HANDLE handle = INVALID_HANDLE_VALUE;
@@ -143,14 +117,84 @@ std::error_code OpenForInput(const std::string& path, File& file) {
   return {};
 }
 
+}  // namespace
+
+std::error_code LastError() { return {static_cast<int>(::GetLastError()), WindowsCategory()}; }
+
+// The handle is released even when CloseHandle reports an error.
+std::error_code File::Close() {
+  if (!is_open()) return {};
+  HANDLE handle = reinterpret_cast<HANDLE>(std::exchange(handle_, kClosed));
+  return ::CloseHandle(handle) ? std::error_code{} : LastError();
+}
+
+std::pair<std::string, std::string> SplitPath(const std::string& path) {
+  // Both separators count, and a drive's colon ("C:name").
+  const std::size_t end = path.find_last_of("\\/:");
+  if (end == std::string::npos) return {".", path};
+  // A root ("C:\", "\") and a drive ("C:") keep their last character; other folders drop it.
+  const bool root = end == 0 || path[end] == ':' || path[end - 1] == ':';
+  return {path.substr(0, root ? end + 1 : end), path.substr(end + 1)};
+}
+
+std::error_code OpenFolder(const std::string& path, Folder& folder) {
+  std::wstring wide;
+  if (!WidenExactly(path, wide)) return LastError();
+  const DWORD needed = ::GetFullPathNameW(wide.c_str(), 0, nullptr, nullptr);
+  if (needed == 0) return LastError();
+  std::wstring full(needed, L'\0');
+  const DWORD length = ::GetFullPathNameW(wide.c_str(), needed, full.data(), nullptr);
+  if (length == 0 || length >= needed) return LastError();
+  full.resize(length);
+  std::wstring call = full;
+  if (!ToFileCallPath(call)) return LastError();
+  const DWORD attributes = ::GetFileAttributesW(call.c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES) return LastError();
+  if ((attributes & FILE_ATTRIBUTE_DIRECTORY) == 0) return {ERROR_DIRECTORY, WindowsCategory()};
+  if (!NarrowExactly(full, folder.full_)) return LastError();
+  folder.path_ = path;
+  return {};
+}
+
+FileIdentity IdentityOf(const std::string& path) {
+  std::wstring wide;
+  if (PathToWide(path, wide)) return {};
+  HANDLE handle =
+      ::CreateFileW(wide.c_str(), FILE_READ_ATTRIBUTES,
+                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                    FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) return {};
+  File file;
+  file.Adopt(reinterpret_cast<std::intptr_t>(handle));
+  BY_HANDLE_FILE_INFORMATION information{};
+  return ::GetFileInformationByHandle(handle, &information) ? IdentityOf(information)
+                                                            : FileIdentity{};
+}
+
+std::error_code OpenForInput(const std::string& path, File& file) {
+  std::wstring wide;
+  if (const std::error_code error = PathToWide(path, wide)) return error;
+  return OpenWide(wide, file);
+}
+
+std::error_code OpenForInput(const Folder& folder, const std::string& name, File& file) {
+  std::wstring wide;
+  if (const std::error_code error = WidePathIn(folder, name, wide)) return error;
+  return OpenWide(wide, file);
+}
+
 namespace {
 
-// The open file's length in bytes. Only regular files are read: pipes, consoles and devices
-// could block or never end.
-std::error_code LengthOf(const File& file, std::uint64_t& length) {
+// Only regular files are read: pipes, consoles and devices could block or never end.
+std::error_code RegularKind(const File& file) {
   const DWORD type = ::GetFileType(Handle(file));
   if (type == FILE_TYPE_UNKNOWN && ::GetLastError() != NO_ERROR) return LastError();
-  if (type != FILE_TYPE_DISK) return NotRegularFileError();
+  return type == FILE_TYPE_DISK ? std::error_code{} : NotRegularFileError();
+}
+
+// The open file's length in bytes, when it is a regular file.
+std::error_code LengthOf(const File& file, std::uint64_t& length) {
+  if (const std::error_code error = RegularKind(file)) return error;
   LARGE_INTEGER size{};
   if (!::GetFileSizeEx(Handle(file), &size)) return LastError();
   length = static_cast<std::uint64_t>(size.QuadPart);
@@ -158,6 +202,19 @@ std::error_code LengthOf(const File& file, std::uint64_t& length) {
 }
 
 }  // namespace
+
+// Opened for its attributes alone, without waiting: a folder is refused by the system.
+bool IsRegularFile(const std::string& path) {
+  std::wstring wide;
+  if (PathToWide(path, wide)) return false;
+  HANDLE handle = ::CreateFileW(wide.c_str(), FILE_READ_ATTRIBUTES,
+                                FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                OPEN_EXISTING, 0, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) return false;
+  File file;
+  file.Adopt(reinterpret_cast<std::intptr_t>(handle));
+  return !RegularKind(file);
+}
 
 std::error_code StateOf(const File& file, FileState& state) {
   if (const std::error_code error = LengthOf(file, state.length)) return error;
@@ -176,43 +233,18 @@ std::error_code ChangedWhileReadError() {
   return {ERROR_RETRY, changed};
 }
 
+// ERROR_HANDLE_EOF, what the system answers a read at the end of a file.
+std::error_code ShortenedError() {
+  static const ExplainedErrors shortened("The file was shortened while it was read");
+  return {ERROR_HANDLE_EOF, shortened};
+}
+
 // Windows has no early flush of its own to keep: it writes behind by itself.
 struct EarlyFlush::State {};
 
 EarlyFlush::EarlyFlush() : state_(std::make_unique<State>()) {}
 
 EarlyFlush::~EarlyFlush() = default;
-
-// Windows refuses to shorten a file while a view of it is mapped (ERROR_USER_MAPPED_FILE), so
-// no other program can take bytes away from under the view, and it needs no guard.
-std::error_code MapAll(const File& file, View& view) {
-  view.Release();
-  std::uint64_t length = 0;
-  if (const std::error_code error = LengthOf(file, length)) return error;
-  if (length == 0) return {};  // an empty file cannot be mapped
-  if (length > SIZE_MAX) return {ERROR_NOT_ENOUGH_MEMORY, WindowsCategory()};
-  HANDLE mapping = ::CreateFileMappingW(Handle(file), nullptr, PAGE_READONLY, 0, 0, nullptr);
-  if (mapping == nullptr) return LastError();
-  void* mapped = ::MapViewOfFile(mapping, FILE_MAP_READ, 0, 0, static_cast<SIZE_T>(length));
-  const std::error_code error = mapped == nullptr ? LastError() : std::error_code{};
-  // The view keeps the mapping, and with it the file, for as long as it lives.
-  ::CloseHandle(mapping);
-  if (error) return error;
-  view.data_ = static_cast<const char*>(mapped);
-  view.size_ = static_cast<std::size_t>(length);
-  return {};
-}
-
-// A view of a file has no pages of its own to give back: what is read stays in the system's
-// cache, shared with everyone.
-void View::Drop(std::size_t, std::size_t) const {}
-
-std::error_code View::Cut(const std::string&) const { return {}; }
-
-void View::Release() noexcept {
-  if (data_ != nullptr) ::UnmapViewOfFile(std::exchange(data_, nullptr));
-  size_ = 0;
-}
 
 std::error_code ReadAt(const File& file, char* buffer, std::size_t size, std::uint64_t offset,
                        std::size_t& got) {
@@ -227,64 +259,90 @@ std::error_code ReadAt(const File& file, char* buffer, std::size_t size, std::ui
   return {};
 }
 
-std::error_code CreateBeside(const std::string& target, File& file, std::string& created) {
-  std::wstring wide_target;
-  if (const std::error_code error = PathToWide(target, wide_target)) return error;
-  // A file its owner made read-only is not replaced, as Windows itself would refuse to write it.
-  const DWORD existing = ::GetFileAttributesW(wide_target.c_str());
-  if (existing != INVALID_FILE_ATTRIBUTES && (existing & FILE_ATTRIBUTE_READONLY) != 0 &&
-      (existing & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) == 0) {
-    return {ERROR_ACCESS_DENIED, WindowsCategory()};
-  }
-  // The new file gets the folder's inherited permissions, as any new file there would; Windows
-  // has no mode bits to carry over from the target. Opened sharing nothing, it is ours while it
-  // is open: RemoveStalePending cannot delete it.
-  const std::string base = FolderPart(target) + PendingPrefix(target);
-  auto seed =
-      static_cast<unsigned long long>(std::chrono::steady_clock::now().time_since_epoch().count()) ^
-      (static_cast<unsigned long long>(::GetCurrentProcessId()) << 32);
-  for (int attempt = 0;; ++attempt) {
-    std::string candidate = base + std::to_string(seed++ % 1000000000ULL);
-    std::wstring wide;
-    if (const std::error_code error = PathToWide(candidate, wide)) return error;
-    HANDLE handle = INVALID_HANDLE_VALUE;
-    if (ThroughBriefHolds([&] {
-          handle = ::CreateFileW(wide.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, kPendingMarks,
-                                 nullptr);
-          return handle != INVALID_HANDLE_VALUE;
-        })) {
-      file.Adopt(reinterpret_cast<std::intptr_t>(handle));
-      created = std::move(candidate);
-      return {};
-    }
+std::error_code KindOf(const Folder& folder, const std::string& name, TargetKind& kind) {
+  std::wstring wide;
+  if (const std::error_code error = WidePathIn(folder, name, wide)) return error;
+  const DWORD attributes = ::GetFileAttributesW(wide.c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES) {
     const DWORD error = ::GetLastError();
-    if ((error != ERROR_FILE_EXISTS && error != ERROR_ALREADY_EXISTS) || attempt == 100) {
-      return {static_cast<int>(error), WindowsCategory()};
-    }
+    return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND
+               ? std::error_code{}
+               : std::error_code{static_cast<int>(error), WindowsCategory()};
   }
+  kind.exists = true;
+  kind.regular =
+      (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DEVICE)) ==
+      0;
+  kind.read_only = (attributes & FILE_ATTRIBUTE_READONLY) != 0;
+  return {};
 }
 
-// A new file still open in a running conversion shares no delete access, so its delete fails
-// here and it stays; the others go.
-void RemoveStalePending(const std::string& target) {
-  const std::string folder = FolderPart(target);
-  const std::string prefix = PendingPrefix(target);
+// Opened sharing nothing, the new file is ours while it is open: RemoveStalePending cannot open
+// it to delete it. It gets the folder's inherited permissions, as any new file there would.
+std::error_code CreateExclusively(const Folder& folder, const std::string& name, File& file,
+                                  bool& taken) {
+  std::wstring wide;
+  if (const std::error_code error = WidePathIn(folder, name, wide)) return error;
+  HANDLE handle = INVALID_HANDLE_VALUE;
+  if (!ThroughBriefHolds([&] {
+        handle = ::CreateFileW(wide.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                               kPendingMarks, nullptr);
+        return handle != INVALID_HANDLE_VALUE;
+      })) {
+    const DWORD error = ::GetLastError();
+    taken = error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS;
+    return {static_cast<int>(error), WindowsCategory()};
+  }
+  file.Adopt(reinterpret_cast<std::intptr_t>(handle));
+  return {};
+}
+
+// Windows has no mode bits to carry over from the target.
+std::error_code CarryOver(const File&, const TargetKind&) { return {}; }
+
+std::error_code AccessDeniedError() { return {ERROR_ACCESS_DENIED, WindowsCategory()}; }
+
+std::uint64_t ProcessNumber() { return ::GetCurrentProcessId(); }
+
+std::vector<std::string> NamesIn(const Folder& folder) {
+  std::vector<std::string> names;
   std::wstring pattern;
-  if (PathToWide(folder + prefix + "*", pattern)) return;
+  if (WidePathIn(folder, "*", pattern)) return names;
   WIN32_FIND_DATAW found{};
   HANDLE search = ::FindFirstFileExW(pattern.c_str(), FindExInfoBasic, &found,
                                      FindExSearchNameMatch, nullptr, 0);
-  if (search == INVALID_HANDLE_VALUE) return;
+  if (search == INVALID_HANDLE_VALUE) return names;
   const std::unique_ptr<void, decltype(&::FindClose)> owner(search, &::FindClose);
   do {
     std::string name;
-    if ((found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0 ||
-        !NarrowExactly(found.cFileName, name) || !IsPendingName(name, prefix)) {
-      continue;
-    }
-    std::wstring wide;
-    if (!PathToWide(folder + name, wide)) ::DeleteFileW(wide.c_str());
+    if (NarrowExactly(found.cFileName, name)) names.push_back(std::move(name));
   } while (::FindNextFileW(search, &found));
+  return names;
+}
+
+// A new file still open in a running conversion shares nothing, so it cannot be opened here and
+// stays. The file is deleted through the handle it was judged by, so that a name that meanwhile
+// names another file loses nothing.
+void RemoveUnlessOwned(const Folder& folder, const std::string& name, const FileIdentity& keep) {
+  std::wstring wide;
+  if (WidePathIn(folder, name, wide)) return;
+  HANDLE handle = ::CreateFileW(wide.c_str(), DELETE | FILE_READ_ATTRIBUTES,
+                                FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) return;
+  File stale;
+  stale.Adopt(reinterpret_cast<std::intptr_t>(handle));
+  BY_HANDLE_FILE_INFORMATION information{};
+  if (!::GetFileInformationByHandle(handle, &information) ||
+      (information.dwFileAttributes &
+       (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) != 0 ||
+      IdentityOf(information) == keep) {
+    return;
+  }
+  // A file made read-only cannot be deleted; a leftover made from a read-only output never is.
+  FILE_DISPOSITION_INFO disposition{};
+  disposition.DeleteFile = TRUE;
+  ::SetFileInformationByHandle(handle, FileDispositionInfo, &disposition, sizeof disposition);
 }
 
 std::error_code FolderBusyError() {
@@ -294,12 +352,11 @@ std::error_code FolderBusyError() {
 
 // A hidden file beside the target, opened sharing nothing and deleted by the system when the
 // handle closes, also when the process ends: nothing is left behind in the folder.
-std::error_code LockFolderOf(const std::string& target, File& lock) {
+std::error_code LockFolder(const Folder& folder, const std::string& target, File& lock,
+                           std::string& locked) {
+  locked = PathIn(folder, PendingPrefix(target) + "lock");
   std::wstring wide;
-  if (const std::error_code error =
-          PathToWide(FolderPart(target) + PendingPrefix(target) + "lock", wide)) {
-    return error;
-  }
+  if (const std::error_code error = PathToWide(locked, wide)) return error;
   HANDLE handle = INVALID_HANDLE_VALUE;
   const bool opened = ThroughBriefHolds([&] {
     handle = ::CreateFileW(wide.c_str(), GENERIC_READ | DELETE, 0, nullptr, OPEN_ALWAYS,
@@ -307,7 +364,17 @@ std::error_code LockFolderOf(const std::string& target, File& lock) {
     return handle != INVALID_HANDLE_VALUE;
   });
   if (!opened) {
-    return ::GetLastError() == ERROR_SHARING_VIOLATION ? FolderBusyError() : LastError();
+    const DWORD error = ::GetLastError();
+    if (error == ERROR_SHARING_VIOLATION) return FolderBusyError();
+    // Windows answers "access denied" for a folder of that name, which would not tell the cause.
+    const DWORD attributes = ::GetFileAttributesW(wide.c_str());
+    if (error == ERROR_ACCESS_DENIED && attributes != INVALID_FILE_ATTRIBUTES &&
+        (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+      static const ExplainedErrors folder_in_the_way(
+          "A folder has the name of the lock file; rename or remove that folder");
+      return {ERROR_ACCESS_DENIED, folder_in_the_way};
+    }
+    return {static_cast<int>(error), WindowsCategory()};
   }
   lock.Adopt(reinterpret_cast<std::intptr_t>(handle));
   return {};
@@ -334,11 +401,12 @@ std::error_code FlushToDisk(const File& file, EarlyFlush&) {
   return ::FlushFileBuffers(Handle(file)) ? std::error_code{} : LastError();
 }
 
-std::error_code ReplaceFile(const std::string& from, const std::string& target) {
+std::error_code ReplaceFile(const Folder& folder, const std::string& from,
+                            const std::string& target) {
   std::wstring wide_from;
   std::wstring wide_target;
-  if (const std::error_code error = PathToWide(from, wide_from)) return error;
-  if (const std::error_code error = PathToWide(target, wide_target)) return error;
+  if (const std::error_code error = WidePathIn(folder, from, wide_from)) return error;
+  if (const std::error_code error = WidePathIn(folder, target, wide_target)) return error;
   // A link at the target is replaced like a file, never followed. ReplaceFileW would keep the
   // target's attributes, but leaves stray files behind when it fails part of the way.
   return ThroughBriefHolds([&] {
@@ -351,32 +419,22 @@ std::error_code ReplaceFile(const std::string& from, const std::string& target) 
 
 // A file held open here would have to share delete access for the move over it to succeed, and
 // no wait for a replaced file's space has been seen on Windows: nothing is held.
-void HoldReplaced(const std::string&, File&) {}
+void HoldReplaced(const Folder&, const std::string&, File&) {}
 
-void RemoveQuietly(const std::string& path) {
+void RemoveQuietly(const Folder& folder, const std::string& name) {
   std::wstring wide;
-  if (const std::error_code error = PathToWide(path, wide); !error) ::DeleteFileW(wide.c_str());
+  if (const std::error_code error = WidePathIn(folder, name, wide); !error) {
+    ::DeleteFileW(wide.c_str());
+  }
 }
 
 // Windows cannot flush a folder's entries from a program short of flushing the whole volume,
 // which needs an administrator; MOVEFILE_WRITE_THROUGH has already waited for the move.
-void FlushFolderOf(const std::string&) {}
+void FlushFolder(const Folder&) {}
 
-std::error_code EnterFolderOf(const std::string& path) {
-  const std::size_t end = FolderEnd(path);
-  if (end == std::string::npos) return {};
-  // A root ("C:\", "\") and a drive ("C:") keep their last character; other folders drop it.
-  const bool root = end == 0 || path[end] == ':' || path[end - 1] == ':';
+std::error_code MarkPending(const Folder& folder, const std::string& name, bool pending) {
   std::wstring wide;
-  if (const std::error_code error = PathToWide(path.substr(0, root ? end + 1 : end), wide)) {
-    return error;
-  }
-  return ::SetCurrentDirectoryW(wide.c_str()) ? std::error_code{} : LastError();
-}
-
-std::error_code MarkPending(const std::string& path, bool pending) {
-  std::wstring wide;
-  if (const std::error_code error = PathToWide(path, wide)) return error;
+  if (const std::error_code error = WidePathIn(folder, name, wide)) return error;
   // Opened for its attributes alone, which no other program's sharing stands in the way of.
   File file;
   HANDLE handle = ::CreateFileW(wide.c_str(), FILE_READ_ATTRIBUTES | FILE_WRITE_ATTRIBUTES,

@@ -3,8 +3,8 @@
 namespace Module1 {
 namespace {
 
-// Writing to disk starts behind every stretch of this size.
-constexpr std::uint64_t kWritebackStretch = std::uint64_t{2} << 20;
+// Writing to disk starts behind every span of this size.
+constexpr std::uint64_t kStartWritingEvery = std::uint64_t{2} << 20;
 
 }  // namespace
 
@@ -28,7 +28,7 @@ std::error_code Staging::Flush() {
   }
   written_ += used_;
   used_ = 0;
-  if (written_ - hinted_ >= kWritebackStretch) {
+  if (written_ - hinted_ >= kStartWritingEvery) {
     os::StartWriteback(file_, early_, hinted_, written_ - hinted_);
     hinted_ = written_;
   }

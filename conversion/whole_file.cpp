@@ -1,6 +1,7 @@
 #include "conversion/whole_file.hpp"
 
 #include <algorithm>
+#include <cstring>
 #include <memory>
 
 #include "conversion/os_file.hpp"
@@ -11,7 +12,8 @@ namespace {
 // The new content's file beside the target; removed again unless it was moved over it.
 class PendingFile {
  public:
-  PendingFile(const std::string& target, os::EarlyFlush& early) : target_(target), early_(early) {}
+  PendingFile(const os::Folder& folder, const std::string& target, os::EarlyFlush& early)
+      : folder_(folder), target_(target), early_(early) {}
   PendingFile(const PendingFile&) = delete;
   PendingFile& operator=(const PendingFile&) = delete;
   ~PendingFile() { Discard(); }
@@ -20,19 +22,19 @@ class PendingFile {
 
   std::error_code Create() {
     Discard();
-    return os::CreateBeside(target_, file_, path_);
+    return os::CreateBeside(folder_, target_, file_, name_);
   }
 
   // Shown only for the move, so that the target is never hidden, and hidden again while the
   // user is asked after the move failed. Should hiding it fail, a file in view harms nothing,
   // and the move's error is the one to tell.
   std::error_code Replace() {
-    if (const std::error_code error = os::MarkPending(path_, false)) return error;
-    if (const std::error_code error = os::ReplaceFile(path_, target_)) {
-      os::MarkPending(path_, true);
+    if (const std::error_code error = os::MarkPending(folder_, name_, false)) return error;
+    if (const std::error_code error = os::ReplaceFile(folder_, name_, target_)) {
+      os::MarkPending(folder_, name_, true);
       return error;
     }
-    path_.clear();
+    name_.clear();
     return {};
   }
 
@@ -40,51 +42,61 @@ class PendingFile {
   void Discard() {
     os::AbandonEarlyFlush(early_);
     file_.Adopt(-1);
-    if (!path_.empty()) os::RemoveQuietly(path_);
-    path_.clear();
+    if (!name_.empty()) os::RemoveQuietly(folder_, name_);
+    name_.clear();
   }
 
+  const os::Folder& folder_;
   std::string target_;
   os::EarlyFlush& early_;
-  std::string path_;
+  std::string name_;
   os::File file_;
 };
 
-}  // namespace
-
-std::optional<os::View> ReadWholeFile(const std::string& path, const AskUser& ask) {
-  os::File file;
-  os::View contents;
-  if (!RunStep(path, ask, [&] { return os::OpenForInput(path, file); }) ||
-      !RunStep(path, ask, [&] { return os::MapAll(file, contents); }) ||
-      !RunStep(path, ask, [&] { return file.Close(); })) {
-    return std::nullopt;
+// Whether the first `length` bytes of `a` and `b` are the same; the file at fault otherwise.
+FileError SameBytes(const os::File& a, std::string_view a_name, const os::File& b,
+                    std::string_view b_name, std::uint64_t length) {
+  const auto buffers = std::make_unique_for_overwrite<char[]>(2 * Staging::kCapacity);
+  char* const in_a = buffers.get();
+  char* const in_b = in_a + Staging::kCapacity;
+  for (std::uint64_t done = 0; done < length;) {
+    const auto want =
+        static_cast<std::size_t>(std::min<std::uint64_t>(length - done, Staging::kCapacity));
+    if (const std::error_code error = os::ReadExactly(a, in_a, want, done)) {
+      return {error == os::ShortenedError() ? os::ChangedWhileReadError() : error, a_name};
+    }
+    if (const std::error_code error = os::ReadExactly(b, in_b, want, done)) return {error, b_name};
+    if (std::memcmp(in_a, in_b, want) != 0) return {os::ChangedWhileReadError(), a_name};
+    done += want;
   }
-  return contents;
+  return {};
 }
 
-bool WriteWholeFile(Conversion& conversion, const std::string& path, const WriteContent& content,
+}  // namespace
+
+bool WriteWholeFile(Conversion& conversion, const std::string& name, const WriteContent& content,
                     const AskUser& ask, const std::function<bool()>& before_rename) {
-  PendingFile pending(path, conversion.early_flush());
+  const os::Folder& folder = conversion.folder();
+  PendingFile pending(folder, name, conversion.early_flush());
   // Try again writes a fresh file from the start: after a failed flush Linux has marked the
   // unwritten pages clean, so a second flush reports success for data that never reached the
   // disk. A failed write or close may have lost data the same way.
   const auto write_new_file = [&]() -> FileError {
-    if (std::error_code error = pending.Create()) return {error, path};
+    if (std::error_code error = pending.Create()) return {error, name};
     Staging out(pending.file(), conversion.early_flush());
     if (FileError failure = content(out)) return failure;
-    if (std::error_code error = out.Flush()) return {error, path};
+    if (std::error_code error = out.Flush()) return {error, name};
     if (std::error_code error = os::FlushToDisk(pending.file(), conversion.early_flush())) {
-      return {error, path};
+      return {error, name};
     }
-    return {pending.file().Close(), path};
+    return {pending.file().Close(), name};
   };
   if (!RunStep(ask, write_new_file) || !before_rename()) return false;
   os::File replaced;
-  os::HoldReplaced(path, replaced);
-  if (!RunStep(path, ask, [&] { return pending.Replace(); })) return false;
+  os::HoldReplaced(folder, name, replaced);
+  if (!RunStep(name, ask, [&] { return pending.Replace(); })) return false;
   conversion.CloseReplaced(std::move(replaced));
-  os::FlushFolderOf(path);
+  os::FlushFolder(folder);
   return true;
 }
 
@@ -102,6 +114,11 @@ FileError CopyContent(const os::File& from, std::string_view from_name, const os
     if (const std::error_code error = out.Put({buffer.get(), got})) return {error, to_name};
     done += got;
   }
+  if (const std::error_code error = out.Flush()) return {error, to_name};
+  // The second look: the same bytes again, and the same state at the end as at the start.
+  if (FileError failure = SameBytes(from, from_name, out.file(), to_name, opened.length)) {
+    return failure;
+  }
   os::FileState now;
   if (const std::error_code error = os::StateOf(from, now)) return {error, from_name};
   if (now != opened) return {os::ChangedWhileReadError(), from_name};
@@ -109,21 +126,20 @@ FileError CopyContent(const os::File& from, std::string_view from_name, const os
 }
 
 bool CopyJournal(Conversion& conversion, const std::string& FileName, const AskUser& ask) {
+  if (!conversion.Claim(ask, FileName)) return false;
   os::File journal;
-  os::FileState opened;
-  // Each try copies the journal from its start as it is then.
   const auto copy = [&](Staging& out) -> FileError {
+    os::FileState opened;
+    if (const std::error_code error = os::OpenForInput(FileName, journal)) {
+      return {error, FileName};
+    }
     if (const std::error_code error = os::StateOf(journal, opened)) return {error, FileName};
-    return CopyContent(journal, FileName, opened, out, conversion.work_path());
+    return CopyContent(journal, FileName, opened, out, conversion.WorkFilePath());
   };
   const auto close_journal = [&] {
     return RunStep(FileName, ask, [&] { return journal.Close(); });
   };
-  return RunStep(FileName, ask, [&] { return os::OpenForInput(FileName, journal); }) &&
-         RunStep(FileName, ask, [&] { return os::StateOf(journal, opened); }) &&
-         RunStep(FileName, ask, [&] { return os::EnterFolderOf(FileName); }) &&
-         conversion.Claim(ask) &&
-         WriteWholeFile(conversion, conversion.work_path(), copy, ask, close_journal);
+  return WriteWholeFile(conversion, conversion.WorkFilePath(), copy, ask, close_journal);
 }
 
 }  // namespace Module1

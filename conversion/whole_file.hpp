@@ -1,7 +1,6 @@
 #pragma once
 
 #include <functional>
-#include <optional>
 #include <string>
 #include <string_view>
 #include <system_error>
@@ -13,34 +12,33 @@
 
 namespace Module1 {
 
-// Reads the whole file: open, then its length and a view of all of its bytes, then close. Each
-// of these steps is retried while the user answers Yes; nullopt once the user gives up.
-std::optional<os::View> ReadWholeFile(const std::string& path, const AskUser& ask);
-
 // Puts every byte of a new file into `out`, from its start; a failure names the file at fault,
 // the one being replaced or the one the bytes are read from.
 using WriteContent = std::function<FileError(Staging& out)>;
 
-// Replaces the file with what `content` writes, so that it holds either its old bytes or all of
-// the new ones: they go to a new file beside it, are flushed to disk and then renamed over
-// `path`. A link at `path` is replaced, never followed. Retried like ReadWholeFile in two steps,
-// the new file written whole (created, written, flushed, closed) and the rename. Between them
-// runs `before_rename`; when it answers false, as when the user gives up, the result is false,
-// with `path` untouched and the new file removed.
-bool WriteWholeFile(Conversion& conversion, const std::string& path, const WriteContent& content,
+// Replaces the file `name` in the conversion's folder with what `content` writes, so that it
+// holds either its old bytes or all of the new ones: they go to a new file beside it, are
+// flushed to disk and then renamed over it. A link at `name` is replaced, never followed.
+// Retried while the user answers Yes, in two steps: the new file written whole (created, written,
+// flushed, closed) and the rename. Between them runs `before_rename`; when it answers false, as
+// when the user gives up, the result is false, with `name` untouched and the new file removed.
+bool WriteWholeFile(Conversion& conversion, const std::string& name, const WriteContent& content,
                     const AskUser& ask, const std::function<bool()>& before_rename);
 
 // Copies `from`, the file named `from_name`, as it was when its state was `opened`, into `out`,
-// the new content of `to_name`, without holding the file in memory. A file that changed while
-// it was read, shorter than it was or of another length or change time at the end, is not
-// copied: ChangedWhileReadError, naming `from_name`.
+// the new content of `to_name`, without holding the file in memory, and keeps the copy only when
+// it is one whole version of the file: read a second time, the file gives the bytes the new file
+// holds, and its state is still `opened`. Times and lengths alone miss a save of the same length
+// within one tick of a coarse clock (FAT's two seconds), and a write under way when the state was
+// taken. Otherwise ChangedWhileReadError, naming `from_name`.
 FileError CopyContent(const os::File& from, std::string_view from_name, const os::FileState& opened,
                       Staging& out, std::string_view to_name);
 
 // The convert command's first step: copies the journal at `FileName` to the conversion's working
-// copy, a bare name, in the journal's folder, which becomes the current directory. The journal
-// is read piece by piece, never mapped: the game may rewrite it while we read it. Each step is
-// retried while the user answers Yes; false once the user gives up.
+// copy, once the conversion has its folder. Each try opens the journal by its name, so that it
+// copies the journal that is there then, as the game last saved it. The journal is read piece by
+// piece, never mapped: the game may rewrite it while we read it. Each step is retried while the
+// user answers Yes; false once the user gives up.
 bool CopyJournal(Conversion& conversion, const std::string& FileName, const AskUser& ask);
 
 }  // namespace Module1

@@ -5,6 +5,7 @@
 
 #include "conversion/conversion.hpp"
 #include "conversion/engine.hpp"
+#include "conversion/os_file.hpp"
 #include "conversion/whole_file.hpp"
 
 namespace {
@@ -21,10 +22,10 @@ ConvertOutcome Convert(Platform& platform, const std::string& FileName) {
   bool copied = false;
   bool converted = false;
   {
-    // The output lands beside the journal: the passes name it by its bare file name. The
-    // conversion ends here, its folder let go, before the outcome is reported.
-    Module1::WorkFilePath = kOutputName;
-    Module1::Conversion conversion(Module1::WorkFilePath);
+    // The output lands beside the journal, in the folder the conversion holds, and the passes
+    // name it by its bare file name. The conversion ends here, its folder let go, before the
+    // outcome is reported.
+    Module1::Conversion conversion(Module1::os::SplitPath(FileName).first, kOutputName);
     copied = Module1::CopyJournal(conversion, FileName, ask);
     if (copied) converted = Module1::ConvertJournal(conversion, ask);
   }

@@ -12,11 +12,15 @@ namespace {
 
 class ConvertJournalTest : public testing::Test {
  protected:
-  void SetUp() override { Module1::WorkFilePath = work; }
+  // A conversion of its own for each run, as the convert command makes one.
+  bool ConvertWork() {
+    Module1::Conversion conversion(test::Utf8(folder.path()), "TabDelimJournal.txt");
+    return ConvertJournal(conversion, user.Ask());
+  }
 
   std::string Convert(const std::string& journal) {
     test::WriteFile(work, journal);
-    EXPECT_TRUE(ConvertJournal(user.Ask()));
+    EXPECT_TRUE(ConvertWork());
     EXPECT_TRUE(user.prompts.empty());
     return test::ReadFile(work);
   }
@@ -60,14 +64,14 @@ TEST_F(ConvertJournalTest, AJournalWithNothingToConvertIsNeverRewritten) {
       std::filesystem::file_time_type::clock::now() - std::chrono::hours(1));
   std::filesystem::last_write_time(test::PathOf(work), earlier);
 
-  EXPECT_TRUE(ConvertJournal(user.Ask()));
+  EXPECT_TRUE(ConvertWork());
   EXPECT_EQ(std::filesystem::last_write_time(test::PathOf(work)), earlier);
   EXPECT_EQ(test::ReadFile(work), "plain text\r");
   EXPECT_EQ(test::Listing(folder.path()), std::vector<std::string>{"TabDelimJournal.txt"});
 }
 
 TEST_F(ConvertJournalTest, AMissingWorkFilePromptsOncePerPass) {
-  EXPECT_FALSE(ConvertJournal(user.Ask()));
+  EXPECT_FALSE(ConvertWork());
   EXPECT_EQ(user.prompts.size(), 6u);
   EXPECT_TRUE(test::Listing(folder.path()).empty());
 }
@@ -77,7 +81,7 @@ TEST_F(ConvertJournalTest, AFailedPassDoesNotStopTheOthersButIsReported) {
                   {Answer::No},
                   {Answer::Yes, [&] { test::WriteFile(work, "<FONT COLOR=\"9F0000\">a<P>#\n"); }}};
 
-  EXPECT_FALSE(ConvertJournal(user.Ask()));
+  EXPECT_FALSE(ConvertWork());
   EXPECT_EQ(user.prompts.size(), 3u);
   EXPECT_EQ(test::ReadFile(work), "<FONT COLOR=\"9F0000\">a\r");
 }

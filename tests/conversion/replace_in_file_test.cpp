@@ -6,7 +6,6 @@
 
 using Module1::Answer;
 using Module1::PassResult;
-using Module1::ReplaceInFile;
 
 namespace {
 
@@ -28,7 +27,7 @@ TEST_P(ReplaceTable, RewritesTheFileAsExpected) {
   test::WriteFile(path, row.before);
   test::ScriptedAnswers user;
 
-  EXPECT_EQ(ReplaceInFile(path, row.find, row.replace, user.Ask()), row.result);
+  EXPECT_EQ(test::ReplaceIn(path, row.find, row.replace, user.Ask()), row.result);
   EXPECT_EQ(test::ReadFile(path), row.after);
   EXPECT_TRUE(user.prompts.empty());
   EXPECT_EQ(test::Listing(folder.path()), std::vector<std::string>{"file.txt"});
@@ -63,9 +62,9 @@ TEST(ReplaceInFile, MissingFilePromptsWithNumberPathAndDescription) {
     test::ScriptedAnswers user;
     user.replies = {{answer}};
 
-    EXPECT_EQ(ReplaceInFile(path, "#", "", user.Ask()), PassResult::Failed);
+    EXPECT_EQ(test::ReplaceIn(path, "#", "", user.Ask()), PassResult::Failed);
     ASSERT_EQ(user.prompts.size(), 1u);
-    EXPECT_EQ(user.prompts[0], "Error 2 processing file " + path + "\r\n" +
+    EXPECT_EQ(user.prompts[0], "Error 2 processing file missing.txt\r\n" +
                                    test::kMissingFile.description + "\r\nTry again?");
     EXPECT_EQ(user.titles[0], "KelthavenJournalParser");
     EXPECT_TRUE(test::Listing(folder.path()).empty());
@@ -78,7 +77,7 @@ TEST(ReplaceInFile, YesAfterTheCauseIsGoneCompletesThePass) {
   test::ScriptedAnswers user;
   user.replies = {{Answer::Yes}, {Answer::Yes, [&] { test::WriteFile(path, "x#y"); }}};
 
-  EXPECT_EQ(ReplaceInFile(path, "#", "-", user.Ask()), PassResult::Replaced);
+  EXPECT_EQ(test::ReplaceIn(path, "#", "-", user.Ask()), PassResult::Replaced);
   EXPECT_EQ(user.prompts.size(), 2u);
   EXPECT_EQ(test::ReadFile(path), "x-y");
 }
@@ -91,26 +90,26 @@ TEST(ReplaceInFile, AnAbandonedPassHoldsNoDescriptor) {
   test::ScriptedAnswers user;
   user.replies = {{Answer::Yes}, {Answer::No}};
 
-  EXPECT_EQ(ReplaceInFile(path, "#", "", user.Ask()), PassResult::Failed);
+  EXPECT_EQ(test::ReplaceIn(path, "#", "", user.Ask()), PassResult::Failed);
   EXPECT_EQ(user.prompts.size(), 2u);
   EXPECT_EQ(user.prompts[0], "Error " + std::to_string(test::kFolderAsFile.number) +
-                                 " processing file " + path + "\r\n" +
+                                 " processing file a-folder\r\n" +
                                  test::kFolderAsFile.description + "\r\nTry again?");
   EXPECT_EQ(test::OpenDescriptors(), open_before);
 }
 
-// A large file is searched and copied in stretches, and what has been read is let go of: a match
-// that straddles the end of the first stretch, or begins or ends right at it, is found all the
-// same, and the text around it comes through whole.
+// A large file is searched and copied a piece at a time: a match that straddles the end of the
+// first piece, or begins or ends right at it, is found all the same, and the text around it
+// comes through whole.
 TEST(ReplaceInFile, FindsMatchesWhereverTheyFallInALargeFile) {
-  const std::size_t stretch = Module1::kDropStretch;
+  const std::size_t piece = Module1::kReadPiece;
   const std::string find = "</FONT><BR>";
   for (const std::size_t before_end : {std::size_t{0}, std::size_t{1}, std::size_t{5},
                                        find.size() - 1, find.size(), find.size() + 1}) {
     SCOPED_TRACE(before_end);
-    std::string text(stretch + (64 << 10), 'a');
+    std::string text(piece + (64 << 10), 'a');
     for (std::size_t i = 0; i < text.size(); i += 4093) text[i] = '<';
-    const std::size_t at = stretch - before_end;
+    const std::size_t at = piece - before_end;
     text.replace(at, find.size(), find);
     std::string expected = text;
     expected.replace(at, find.size(), "\t");
@@ -119,9 +118,9 @@ TEST(ReplaceInFile, FindsMatchesWhereverTheyFallInALargeFile) {
     test::WriteFile(path, text);
     test::ScriptedAnswers user;
 
-    EXPECT_EQ(ReplaceInFile(path, find, "\t", user.Ask()), PassResult::Replaced);
+    EXPECT_EQ(test::ReplaceIn(path, find, "\t", user.Ask()), PassResult::Replaced);
     EXPECT_TRUE(test::ReadFile(path) == expected);
-    EXPECT_EQ(ReplaceInFile(path, find, "\t", user.Ask()), PassResult::NothingToReplace);
+    EXPECT_EQ(test::ReplaceIn(path, find, "\t", user.Ask()), PassResult::NothingToReplace);
     EXPECT_TRUE(user.prompts.empty());
   }
 }
@@ -137,7 +136,7 @@ TEST(ReplaceInFile, HandlesFilesOfTwoGibibytesAndMore) {
   { std::ofstream(test::PathOf(path), std::ios::binary | std::ios::app) << "@#"; }
   test::ScriptedAnswers user;
 
-  EXPECT_EQ(ReplaceInFile(path, "#", "", user.Ask()), PassResult::Replaced);
+  EXPECT_EQ(test::ReplaceIn(path, "#", "", user.Ask()), PassResult::Replaced);
   EXPECT_EQ(std::filesystem::file_size(test::PathOf(path)), size - 2);
   std::ifstream in(test::PathOf(path), std::ios::binary);
   in.seekg(-2, std::ios::end);
@@ -157,101 +156,100 @@ std::string Times(const std::string& piece, std::size_t count) {
 }
 
 // Each copy of `find` after a gap one byte longer than the one before, from none to 20 bytes:
-// a search must cross stretches with nothing in them, and its matches fall at every place in one.
+// a search must cross pieces with nothing in them, and its matches fall at every place in one.
 std::string AfterGapsOfEveryLength(const std::string& find) {
   std::string text;
   for (std::size_t gap = 0; gap <= 20; ++gap) text += std::string(gap, '-') + find;
   return text;
 }
 
-// A search text 42 bytes long: more than five stretches of 8.
+// A search text 42 bytes long: more than five pieces of 8.
 const std::string kLongFind = "<" + Times("ab", 20) + ">";
 
-struct StretchCase {
+struct PieceCase {
   std::string name;
-  std::size_t stretch;
+  std::size_t piece;
   std::string before;
   std::string find;
   std::string replace;
   PassResult result;
 };
 
-class StretchTable : public testing::TestWithParam<StretchCase> {};
+class PieceTable : public testing::TestWithParam<PieceCase> {};
 
-// With stretches of a few bytes, small files cross many of them and search texts are shorter
+// With pieces of a few bytes, small files cross many of them and search texts are shorter
 // than one, as long as one, or longer than many: every pass ends and leaves the reference's text.
-TEST_P(StretchTable, EndsAndMatchesTheReference) {
-  const StretchCase& row = GetParam();
+TEST_P(PieceTable, EndsAndMatchesTheReference) {
+  const PieceCase& row = GetParam();
   test::TempDir folder;
   const std::string path = folder / "file.txt";
   test::WriteFile(path, row.before);
   test::ScriptedAnswers user;
 
-  Module1::Conversion conversion(path, row.stretch);
-  EXPECT_EQ(ReplaceInFile(conversion, path, row.find, row.replace, user.Ask()), row.result);
+  EXPECT_EQ(test::ReplaceIn(path, row.find, row.replace, user.Ask(), row.piece), row.result);
   EXPECT_EQ(test::ReadFile(path), test::ReferenceReplace(row.before, row.find, row.replace));
   EXPECT_TRUE(user.prompts.empty());
   EXPECT_EQ(test::Listing(folder.path()), std::vector<std::string>{"file.txt"});
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Cases, StretchTable,
+    Cases, PieceTable,
     testing::Values(
-        StretchCase{"ShorterThanAStretchAfterGaps", 8, AfterGapsOfEveryLength("<P>"), "<P>", "\r",
+        PieceCase{"ShorterThanAPieceAfterGaps", 8, AfterGapsOfEveryLength("<P>"), "<P>", "\r",
                     PassResult::Replaced},
-        StretchCase{"AsLongAsAStretchAfterGaps", 8, AfterGapsOfEveryLength("<abcdef>"), "<abcdef>",
+        PieceCase{"AsLongAsAPieceAfterGaps", 8, AfterGapsOfEveryLength("<abcdef>"), "<abcdef>",
                     "", PassResult::Replaced},
-        StretchCase{"OneLongerThanAStretchAfterGaps", 8, AfterGapsOfEveryLength("<abcdefg>"),
+        PieceCase{"OneLongerThanAPieceAfterGaps", 8, AfterGapsOfEveryLength("<abcdefg>"),
                     "<abcdefg>", "[]", PassResult::Replaced},
-        StretchCase{"ManyStretchesLongAfterGaps", 8, AfterGapsOfEveryLength(kLongFind), kLongFind,
+        PieceCase{"ManyPiecesLongAfterGaps", 8, AfterGapsOfEveryLength(kLongFind), kLongFind,
                     "#", PassResult::Replaced},
         // On two boundaries, straddling the third, a near miss, and last in the file.
-        StretchCase{"AsLongAsAStretch", 8, "<abcdef><abcdef>x<abcdef>..<abcdeg><abcdef>",
+        PieceCase{"AsLongAsAPiece", 8, "<abcdef><abcdef>x<abcdef>..<abcdeg><abcdef>",
                     "<abcdef>", "[]", PassResult::Replaced},
-        StretchCase{"OneLongerThanAStretch", 8, "<abcdefg><abcdefg>x<abcdefg>..<abcdefh><abcdefg>",
+        PieceCase{"OneLongerThanAPiece", 8, "<abcdefg><abcdefg>x<abcdefg>..<abcdefh><abcdefg>",
                     "<abcdefg>", "[]", PassResult::Replaced},
-        StretchCase{"ManyStretchesLong", 8,
+        PieceCase{"ManyPiecesLong", 8,
                     "x" + kLongFind + kLongFind + Times("ab", 30) + "<" + Times("ab", 19) + ">" +
                         "<" + Times("ab", 21) + ">yy" + kLongFind,
                     kLongFind, "#", PassResult::Replaced},
-        StretchCase{"FirstByteOnlyAtTheEnd", 8, Times("ab", 40) + "<", kLongFind, "#",
+        PieceCase{"FirstByteOnlyAtTheEnd", 8, Times("ab", 40) + "<", kLongFind, "#",
                     PassResult::NothingToReplace},
-        // Runs of the same byte, shorter and longer than a stretch: matches never overlap.
-        StretchCase{"RunShorterThanAStretchDoesNotOverlap", 8, std::string(100, 'a'), "aaa", "b",
+        // Runs of the same byte, shorter and longer than a piece: matches never overlap.
+        PieceCase{"RunShorterThanAPieceDoesNotOverlap", 8, std::string(100, 'a'), "aaa", "b",
                     PassResult::Replaced},
-        StretchCase{"RunLongerThanAStretchDoesNotOverlap", 8, std::string(100, 'a'),
+        PieceCase{"RunLongerThanAPieceDoesNotOverlap", 8, std::string(100, 'a'),
                     std::string(9, 'a'), "b", PassResult::Replaced},
-        StretchCase{"RunManyStretchesLongDoesNotOverlap", 8, std::string(100, 'a') + "b",
+        PieceCase{"RunManyPiecesLongDoesNotOverlap", 8, std::string(100, 'a') + "b",
                     std::string(30, 'a'), "", PassResult::Replaced},
         // Long runs of nearly the search text before each match.
-        StretchCase{"PeriodicNearMisses", 4,
+        PieceCase{"PeriodicNearMisses", 4,
                     Times("ab", 40) + "c" + Times("ab", 5) + "c" + Times("ab", 6) + "cab",
                     Times("ab", 6) + "c", "|", PassResult::Replaced},
-        StretchCase{"NothingInManyStretches", 8,
+        PieceCase{"NothingInManyPieces", 8,
                     Times("<" + std::string(29, '-') + ">", 30) + std::string(29, '-') + ">",
                     "<" + std::string(30, '-') + ">", "", PassResult::NothingToReplace},
-        // Matches that end where a stretch ends, the last one with the file.
-        StretchCase{"EndsOnStretchBoundaries", 8, "abcd<0123456789>xxxxxxxxxxxx<0123456789>",
+        // Matches that end where a piece ends, the last one with the file.
+        PieceCase{"EndsOnPieceBoundaries", 8, "abcd<0123456789>xxxxxxxxxxxx<0123456789>",
                     "<0123456789>", "", PassResult::Replaced},
-        StretchCase{"TheFileIsOneMatch", 8, Times("xy", 12), Times("xy", 12), "",
+        PieceCase{"TheFileIsOneMatch", 8, Times("xy", 12), Times("xy", 12), "",
                     PassResult::Replaced},
-        StretchCase{"FileShorterThanAStretch", 64, "a<P>b<P>", "<P>", "\r\n", PassResult::Replaced},
-        StretchCase{"SearchTextLongerThanTheFile", 4, "abcdefghi", "abcdefghij", "",
+        PieceCase{"FileShorterThanAPiece", 64, "a<P>b<P>", "<P>", "\r\n", PassResult::Replaced},
+        PieceCase{"SearchTextLongerThanTheFile", 4, "abcdefghi", "abcdefghij", "",
                     PassResult::NothingToReplace},
-        StretchCase{"StretchOfOneByte", 1, "<P><P>x<P\0<P>"s, "<P>", "[para]",
+        PieceCase{"PieceOfOneByte", 1, "<P><P>x<P\0<P>"s, "<P>", "[para]",
                     PassResult::Replaced},
-        StretchCase{"StretchOfNoBytesIsOne", 0, "a#b##", "##", "-", PassResult::Replaced}),
-    [](const testing::TestParamInfo<StretchCase>& info) { return info.param.name; });
+        PieceCase{"PieceOfNoBytesIsOne", 0, "a#b##", "##", "-", PassResult::Replaced}),
+    [](const testing::TestParamInfo<PieceCase>& info) { return info.param.name; });
 
-// At the program's own stretch, a search text one byte longer than it, in a file a little over
-// one stretch: a pass that finds nothing ends, and one that finds it replaces it.
-TEST(ReplaceInFile, FindsASearchTextLongerThanTheProgramsStretch) {
-  const std::size_t stretch = Module1::kDropStretch;
+// At the program's own piece, a search text one byte longer than it, in a file a little over
+// one piece: a pass that finds nothing ends, and one that finds it replaces it.
+TEST(ReplaceInFile, FindsASearchTextLongerThanTheProgramsPiece) {
+  const std::size_t piece = Module1::kReadPiece;
   const std::size_t mebibyte = std::size_t{1} << 20;
-  std::string find(stretch + 1, '-');
+  std::string find(piece + 1, '-');
   find.front() = '<';
   find.back() = '>';
-  std::string text(stretch + 2 * mebibyte, '-');
+  std::string text(piece + 2 * mebibyte, '-');
   // Beginnings that come to nothing, every MiB.
   for (std::size_t i = 0; i < text.size(); i += mebibyte) text[i] = '<';
   const std::size_t at = mebibyte + 5;
@@ -265,8 +263,8 @@ TEST(ReplaceInFile, FindsASearchTextLongerThanTheProgramsStretch) {
 
   std::string absent = find;
   absent.back() = ')';
-  EXPECT_EQ(ReplaceInFile(path, absent, "\t", user.Ask()), PassResult::NothingToReplace);
-  EXPECT_EQ(ReplaceInFile(path, find, "\t", user.Ask()), PassResult::Replaced);
+  EXPECT_EQ(test::ReplaceIn(path, absent, "\t", user.Ask()), PassResult::NothingToReplace);
+  EXPECT_EQ(test::ReplaceIn(path, find, "\t", user.Ask()), PassResult::Replaced);
   EXPECT_TRUE(test::ReadFile(path) == expected);
   EXPECT_TRUE(user.prompts.empty());
 }

@@ -30,15 +30,21 @@ TEST(CopyContent, AFileThatChangedSinceItsStateWasTakenIsNotCopied) {
     Module1::os::FileState opened;
     ASSERT_FALSE(Module1::os::StateOf(from, opened));
     ASSERT_EQ(opened.length, text.size());
+    Module1::os::Folder held;
+    ASSERT_FALSE(Module1::os::OpenFolder(test::Utf8(folder.path()), held));
     Module1::os::File to;
     std::string created;
-    ASSERT_FALSE(Module1::os::CreateBeside(folder / "copy.txt", to, created));
+    ASSERT_FALSE(Module1::os::CreateBeside(held, "copy.txt", to, created));
     Module1::os::EarlyFlush early;
     Module1::Staging out(to, early);
 
     EXPECT_FALSE(Module1::CopyContent(from, journal, opened, out, "copy.txt"));
+    ASSERT_FALSE(to.Close());
+    ASSERT_FALSE(Module1::os::CreateBeside(held, "copy.txt", to, created));
+    Module1::Staging again(to, early);
     test::WriteFile(journal, row.saved);
-    const Module1::FileError failure = Module1::CopyContent(from, journal, opened, out, "copy.txt");
+    const Module1::FileError failure =
+        Module1::CopyContent(from, journal, opened, again, "copy.txt");
     EXPECT_EQ(failure.error, Module1::os::ChangedWhileReadError());
     EXPECT_EQ(failure.file, journal);
     ASSERT_FALSE(from.Close());

@@ -11,6 +11,7 @@
 #include <system_error>
 #include <vector>
 
+#include "conversion/engine.hpp"
 #include "conversion/ask_user.hpp"
 
 namespace test {
@@ -118,14 +119,14 @@ struct ScriptedAnswers {
   }
 };
 
-// Restores the current directory, which the convert command changes.
-class KeepCurrentDirectory {
- public:
-  KeepCurrentDirectory() : saved_(std::filesystem::current_path()) {}
-  ~KeepCurrentDirectory() { std::filesystem::current_path(saved_); }
-
- private:
-  std::filesystem::path saved_;
-};
+// One pass over the file at `path`, as a conversion of the file's folder of its own runs it:
+// a prompt names the file by its name in that folder.
+inline Module1::PassResult ReplaceIn(const std::string& path, const std::string& find,
+                                     const std::string& replace, const Module1::AskUser& ask,
+                                     std::size_t piece = Module1::kReadPiece) {
+  const auto [folder, name] = Module1::os::SplitPath(path);
+  Module1::Conversion conversion(folder, name, piece);
+  return Module1::ReplaceInFile(conversion, name, find, replace, ask);
+}
 
 }  // namespace test

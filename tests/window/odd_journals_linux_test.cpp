@@ -6,7 +6,7 @@
 #include "tests/support/reference.hpp"
 #include "tests/support/scripted_platform.hpp"
 #include "tests/support/test_support.hpp"
-#include "tests/support/test_support_posix.hpp"
+#include "tests/support/test_support_linux.hpp"
 #include "window/convert_command.hpp"
 
 namespace {

@@ -11,7 +11,7 @@
 #include <cerrno>
 #include <cstring>
 
-#include "tests/support/child_process_posix.hpp"
+#include "tests/support/child_process_linux.hpp"
 #include "tests/support/reference.hpp"
 #include "tests/support/scripted_platform.hpp"
 #include "tests/support/test_support.hpp"

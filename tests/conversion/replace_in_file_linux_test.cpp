@@ -5,12 +5,11 @@
 #include <unistd.h>
 
 #include "conversion/engine.hpp"
-#include "tests/support/child_process_posix.hpp"
+#include "tests/support/child_process_linux.hpp"
 #include "tests/support/test_support.hpp"
-#include "tests/support/test_support_posix.hpp"
+#include "tests/support/test_support_linux.hpp"
 
 using Module1::PassResult;
-using Module1::ReplaceInFile;
 
 namespace {
 
@@ -21,7 +20,7 @@ TEST(ReplaceInFile, KeepsThePermissionBitsOfTheFileItReplaces) {
   ::chmod(path.c_str(), 0604);
   test::ScriptedAnswers user;
 
-  EXPECT_EQ(ReplaceInFile(path, "#", "", user.Ask()), PassResult::Replaced);
+  EXPECT_EQ(test::ReplaceIn(path, "#", "", user.Ask()), PassResult::Replaced);
   EXPECT_EQ(test::Status(path).st_mode & 07777, 0604u);
 }
 
@@ -37,7 +36,7 @@ TEST(ReplaceInFile, DropsTheSetIdAndStickyBits) {
     ASSERT_EQ(test::Status(path).st_mode & 07777, mode);
     test::ScriptedAnswers user;
 
-    EXPECT_EQ(ReplaceInFile(path, "#", "", user.Ask()), PassResult::Replaced);
+    EXPECT_EQ(test::ReplaceIn(path, "#", "", user.Ask()), PassResult::Replaced);
     EXPECT_EQ(test::Status(path).st_mode & 07777, mode & 0777u);
     EXPECT_EQ(test::ReadFile(path), "ab");
   }
@@ -53,8 +52,8 @@ TEST(ReplaceInFile, LeavesAFileWithoutWriteBitsAlone) {
     ASSERT_EQ(::chmod(path.c_str(), mode), 0);
     test::ScriptedAnswers user;
 
-    EXPECT_EQ(ReplaceInFile(path, "#", "", user.Ask()), PassResult::Failed);
-    EXPECT_EQ(user.prompts, std::vector<std::string>{"Error 13 processing file " + path +
+    EXPECT_EQ(test::ReplaceIn(path, "#", "", user.Ask()), PassResult::Failed);
+    EXPECT_EQ(user.prompts, std::vector<std::string>{"Error 13 processing file file.txt"
                                                      "\r\nPermission denied\r\nTry again?"});
     ::chmod(path.c_str(), 0600);
     EXPECT_EQ(test::ReadFile(path), "a#b");
@@ -70,7 +69,7 @@ TEST(ReplaceInFile, ReplacesASymbolicLinkInsteadOfWritingThroughIt) {
   std::filesystem::create_symlink(elsewhere, path);
   test::ScriptedAnswers user;
 
-  EXPECT_EQ(ReplaceInFile(path, "#", "", user.Ask()), PassResult::Replaced);
+  EXPECT_EQ(test::ReplaceIn(path, "#", "", user.Ask()), PassResult::Replaced);
   EXPECT_EQ(test::ReadFile(elsewhere), "a#b");
   EXPECT_TRUE(S_ISREG(test::Status(path).st_mode));
   EXPECT_EQ(test::ReadFile(path), "ab");
@@ -83,7 +82,7 @@ std::string PromptsOfAPassInAChild(const std::function<void()>& limit, const std
   return test::InAChild([&] {
     limit();
     test::ScriptedAnswers user;
-    if (ReplaceInFile(path, find, replace, user.Ask()) != PassResult::Failed) {
+    if (test::ReplaceIn(path, find, replace, user.Ask()) != PassResult::Failed) {
       return std::string("the pass did not fail");
     }
     std::string prompts;
@@ -105,12 +104,12 @@ TEST(ReplaceInFile, AFailedWriteLeavesTheOldFileWholeAndNoTemporary) {
   };
 
   EXPECT_EQ(PromptsOfAPassInAChild(limit_file_size, path, "x", "xx"),
-            "Error 27 processing file " + path + "\r\nFile too large\r\nTry again?\n");
+            "Error 27 processing file file.txt\r\nFile too large\r\nTry again?\n");
   EXPECT_EQ(test::ReadFile(path), original);
   EXPECT_EQ(test::Listing(folder.path()), std::vector<std::string>{"file.txt"});
 }
 
-// With the table of open files full, not even the file to read can be opened.
+// With the table of open files full, not even the file's folder can be opened.
 TEST(ReplaceInFile, AFullTableOfOpenFilesIsReported) {
   test::TempDir folder;
   const std::string path = folder / "file.txt";
@@ -123,20 +122,22 @@ TEST(ReplaceInFile, AFullTableOfOpenFilesIsReported) {
   };
 
   EXPECT_EQ(PromptsOfAPassInAChild(fill_the_table, path, "#", ""),
-            "Error 24 processing file " + path + "\r\nToo many open files\r\nTry again?\n");
+            "Error 24 processing file " + folder.path().string() +
+                "\r\nToo many open files\r\nTry again?\n");
   EXPECT_EQ(test::ReadFile(path), "a#b");
 }
 
 // Six passes that find nothing leave the very file in place, to the nanosecond of its time.
 TEST(ConvertJournal, AJournalWithNothingToConvertStaysOnItsInode) {
   test::TempDir folder;
-  Module1::WorkFilePath = folder / "TabDelimJournal.txt";
-  test::WriteFile(Module1::WorkFilePath, "plain text\r");
-  const struct stat before = test::Status(Module1::WorkFilePath);
+  const std::string work = folder / "TabDelimJournal.txt";
+  test::WriteFile(work, "plain text\r");
+  const struct stat before = test::Status(work);
   test::ScriptedAnswers user;
 
-  EXPECT_TRUE(Module1::ConvertJournal(user.Ask()));
-  const struct stat after = test::Status(Module1::WorkFilePath);
+  Module1::Conversion conversion(folder.path().string(), "TabDelimJournal.txt");
+  EXPECT_TRUE(Module1::ConvertJournal(conversion, user.Ask()));
+  const struct stat after = test::Status(work);
   EXPECT_EQ(after.st_ino, before.st_ino);
   EXPECT_EQ(after.st_mtim.tv_sec, before.st_mtim.tv_sec);
   EXPECT_EQ(after.st_mtim.tv_nsec, before.st_mtim.tv_nsec);
