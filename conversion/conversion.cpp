@@ -5,15 +5,20 @@
 
 namespace Module1 {
 
+bool Conversion::OpenFolder(const AskUser& ask) {
+  return folder_.is_open() ||
+         RunStep(folder_path_, ask, [&] { return os::OpenFolder(folder_path_, folder_); });
+}
+
 bool Conversion::Claim(const AskUser& ask, const std::string& journal) {
   if (claimed_) return true;
-  if (!folder_.is_open() &&
-      !RunStep(folder_path_, ask, [&] { return os::OpenFolder(folder_path_, folder_); })) {
-    return false;
-  }
+  if (!OpenFolder(ask)) return false;
+  // While another conversion runs, the user is told of the output it is writing; any other
+  // failure names what the lock is taken on.
   std::string locked;
   if (!RunStep(ask, [&] {
-        return FileError{os::LockFolder(folder_, work_path_, folder_lock_, locked), locked};
+        const std::error_code error = os::LockFolder(folder_, work_path_, folder_lock_, locked);
+        return FileError{error, error == os::FolderBusyError() ? work_path_ : locked};
       })) {
     return false;
   }

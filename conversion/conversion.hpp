@@ -38,6 +38,9 @@ class Conversion {
   const os::Folder& folder() const { return folder_; }
   std::size_t piece() const { return piece_; }
 
+  // Opens the folder, once; retried while the user answers Yes, false once the user gives up.
+  bool OpenFolder(const AskUser& ask);
+
   // Opens the folder and takes it for this conversion alone, waiting briefly for another one to
   // end, and then removes the new files that earlier runs left there and no running conversion
   // owns, never the file `journal` names, whatever its name. Retried while the user answers

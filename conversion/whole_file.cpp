@@ -75,7 +75,8 @@ FileError SameBytes(const os::File& a, std::string_view a_name, const os::File& 
 }  // namespace
 
 bool WriteWholeFile(Conversion& conversion, const std::string& name, const WriteContent& content,
-                    const AskUser& ask, const std::function<bool()>& before_rename) {
+                    const AskUser& ask, const std::function<bool()>& before_rename,
+                    const CheckWritten& check) {
   const os::Folder& folder = conversion.folder();
   PendingFile pending(folder, name, conversion.early_flush());
   // Try again writes a fresh file from the start: after a failed flush Linux has marked the
@@ -88,6 +89,9 @@ bool WriteWholeFile(Conversion& conversion, const std::string& name, const Write
     if (std::error_code error = out.Flush()) return {error, name};
     if (std::error_code error = os::FlushToDisk(pending.file(), conversion.early_flush())) {
       return {error, name};
+    }
+    if (check) {
+      if (FileError failure = check(pending.file())) return failure;
     }
     return {pending.file().Close(), name};
   };
@@ -114,9 +118,13 @@ FileError CopyContent(const os::File& from, std::string_view from_name, const os
     if (const std::error_code error = out.Put({buffer.get(), got})) return {error, to_name};
     done += got;
   }
-  if (const std::error_code error = out.Flush()) return {error, to_name};
-  // The second look: the same bytes again, and the same state at the end as at the start.
-  if (FileError failure = SameBytes(from, from_name, out.file(), to_name, opened.length)) {
+  return {};
+}
+
+FileError SameAsCopied(const os::File& from, std::string_view from_name,
+                       const os::FileState& opened, const os::File& written,
+                       std::string_view to_name) {
+  if (FileError failure = SameBytes(from, from_name, written, to_name, opened.length)) {
     return failure;
   }
   os::FileState now;
@@ -128,8 +136,8 @@ FileError CopyContent(const os::File& from, std::string_view from_name, const os
 bool CopyJournal(Conversion& conversion, const std::string& FileName, const AskUser& ask) {
   if (!conversion.Claim(ask, FileName)) return false;
   os::File journal;
+  os::FileState opened;
   const auto copy = [&](Staging& out) -> FileError {
-    os::FileState opened;
     if (const std::error_code error = os::OpenForInput(FileName, journal)) {
       return {error, FileName};
     }
@@ -139,7 +147,11 @@ bool CopyJournal(Conversion& conversion, const std::string& FileName, const AskU
   const auto close_journal = [&] {
     return RunStep(FileName, ask, [&] { return journal.Close(); });
   };
-  return WriteWholeFile(conversion, conversion.WorkFilePath(), copy, ask, close_journal);
+  // The second look, once the copy is on the disk, where a failure to write it is told as such.
+  const auto check = [&](const os::File& written) {
+    return SameAsCopied(journal, FileName, opened, written, conversion.WorkFilePath());
+  };
+  return WriteWholeFile(conversion, conversion.WorkFilePath(), copy, ask, close_journal, check);
 }
 
 }  // namespace Module1

@@ -16,23 +16,33 @@ namespace Module1 {
 // the one being replaced or the one the bytes are read from.
 using WriteContent = std::function<FileError(Staging& out)>;
 
+// Looks at the new file once it is on the disk, before it takes the old one's place.
+using CheckWritten = std::function<FileError(const os::File& written)>;
+
 // Replaces the file `name` in the conversion's folder with what `content` writes, so that it
 // holds either its old bytes or all of the new ones: they go to a new file beside it, are
-// flushed to disk and then renamed over it. A link at `name` is replaced, never followed.
-// Retried while the user answers Yes, in two steps: the new file written whole (created, written,
-// flushed, closed) and the rename. Between them runs `before_rename`; when it answers false, as
-// when the user gives up, the result is false, with `name` untouched and the new file removed.
+// flushed to disk, pass `check` if there is one, and are then renamed over it. A link at `name`
+// is replaced, never followed. Retried while the user answers Yes, in two steps: the new file
+// written whole (created, written, flushed, checked, closed) and the rename. Between them runs
+// `before_rename`; when it answers false, as when the user gives up, the result is false, with
+// `name` untouched and the new file removed.
 bool WriteWholeFile(Conversion& conversion, const std::string& name, const WriteContent& content,
-                    const AskUser& ask, const std::function<bool()>& before_rename);
+                    const AskUser& ask, const std::function<bool()>& before_rename,
+                    const CheckWritten& check = nullptr);
 
 // Copies `from`, the file named `from_name`, as it was when its state was `opened`, into `out`,
-// the new content of `to_name`, without holding the file in memory, and keeps the copy only when
-// it is one whole version of the file: read a second time, the file gives the bytes the new file
-// holds, and its state is still `opened`. Times and lengths alone miss a save of the same length
-// within one tick of a coarse clock (FAT's two seconds), and a write under way when the state was
-// taken. Otherwise ChangedWhileReadError, naming `from_name`.
+// the new content of `to_name`, without holding the file in memory. A file that ended early is
+// not copied: ChangedWhileReadError, naming `from_name`.
 FileError CopyContent(const os::File& from, std::string_view from_name, const os::FileState& opened,
                       Staging& out, std::string_view to_name);
+
+// Whether the copy `written` of `from` is one whole version of it: read a second time, `from`
+// gives the bytes the copy holds, and its state is still `opened`. Times and lengths alone miss
+// a save of the same length within one tick of a coarse clock (FAT's two seconds), and a write
+// under way when the state was taken. Otherwise ChangedWhileReadError, naming `from_name`.
+FileError SameAsCopied(const os::File& from, std::string_view from_name,
+                       const os::FileState& opened, const os::File& written,
+                       std::string_view to_name);
 
 // The convert command's first step: copies the journal at `FileName` to the conversion's working
 // copy, once the conversion has its folder. Each try opens the journal by its name, so that it

@@ -40,8 +40,6 @@ class OtherConversionsTest : public testing::Test {
   const std::string journal = folder / "journal.txt";
   const std::string output = folder / "TabDelimJournal.txt";
   const std::string ready = elsewhere / "ready";
-  // Last, so that it is restored first: Windows cannot remove a current directory.
-  test::KeepCurrentDirectory keep_directory;
 };
 
 // Each conversion first removes the new files that earlier runs left beside the output, a run

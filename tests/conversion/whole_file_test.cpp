@@ -39,12 +39,10 @@ TEST(CopyContent, AFileThatChangedSinceItsStateWasTakenIsNotCopied) {
     Module1::Staging out(to, early);
 
     EXPECT_FALSE(Module1::CopyContent(from, journal, opened, out, "copy.txt"));
-    ASSERT_FALSE(to.Close());
-    ASSERT_FALSE(Module1::os::CreateBeside(held, "copy.txt", to, created));
-    Module1::Staging again(to, early);
+    ASSERT_FALSE(out.Flush());
+    EXPECT_FALSE(Module1::SameAsCopied(from, journal, opened, to, "copy.txt"));
     test::WriteFile(journal, row.saved);
-    const Module1::FileError failure =
-        Module1::CopyContent(from, journal, opened, again, "copy.txt");
+    const Module1::FileError failure = Module1::SameAsCopied(from, journal, opened, to, "copy.txt");
     EXPECT_EQ(failure.error, Module1::os::ChangedWhileReadError());
     EXPECT_EQ(failure.file, journal);
     ASSERT_FALSE(from.Close());

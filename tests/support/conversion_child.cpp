@@ -47,19 +47,20 @@ class Unattended : public Platform {
 int main(int argc, char* argv[]) {
   if (argc != 4) return 2;
   const std::string mode = argv[1];
-  const std::string target = std::string(argv[2]) + "/TabDelimJournal.txt";
+  const std::string folder = argv[2];
+  const std::string target = "TabDelimJournal.txt";
   const std::string ready = argv[3];
   const Module1::AskUser no = [](const std::string&, const std::string&) {
     return Module1::Answer::No;
   };
   if (mode == "convert") {
     Unattended platform(ready);
-    return ConvertChosenJournal(platform, std::string(argv[2]) + "/journal.txt") ==
+    return ConvertChosenJournal(platform, folder + "/journal.txt") ==
                    ConvertOutcome::Completed
                ? 0
                : 1;
   }
-  Module1::Conversion conversion(target);
+  Module1::Conversion conversion(folder, target);
   if (mode == "folder") {
     if (conversion.Claim(no)) SayReadyAndWait(ready);
   } else if (mode == "new-file") {
@@ -68,7 +69,9 @@ int main(int argc, char* argv[]) {
       if (const std::error_code error = out.Flush()) return {error, target};
       SayReadyAndWait(ready);
     };
-    Module1::WriteWholeFile(conversion, target, write, no, [] { return true; });
+    if (conversion.OpenFolder(no)) {
+      Module1::WriteWholeFile(conversion, target, write, no, [] { return true; });
+    }
   }
   return 1;
 }

@@ -3,11 +3,12 @@
 #include <sys/types.h>
 
 #include <cstddef>
+#include <functional>
 #include <string>
 #include <vector>
 
-// Stands in for the file-system calls of the code under test (open, fstat, mmap, pread,
-// pwrite, close, fsync, rename, the early flush, ...), which then reach the C library as usual.
+// Stands in for the file-system calls of the code under test (open, openat, fstat, fstatat,
+// pread, pwrite, flock, readdir, close, fsync, renameat, unlinkat, the early flush, ...), which then reach the C library as usual.
 // While armed it records every call and can make one of them fail, once, with a chosen error. A
 // failing fsync, or close of a file that was written, loses what that descriptor wrote, as Linux
 // does.
@@ -25,13 +26,18 @@ void Arm(std::size_t failing_call = kNone, int error = 0);
 // Stops recording and hands over what was recorded.
 std::vector<Call> Disarm();
 
-// As another program might: right after the next mapping of a file named `name` (its last
-// path component), that file is cut down to `size` bytes. Once; Disarm forgets it.
-void ShortenAfterMapping(const std::string& name, off_t size);
-
 // As a game saving its journal might: right after read number `reads` (from 1) of a file named
 // `name`, that file is rewritten in place, cut to nothing and then given `text`. Once.
 void RewriteAfterRead(const std::string& name, int reads, const std::string& text);
+
+// As a file system whose clock ticks once in two seconds (FAT) shows a file saved with the same
+// length: every fstat of a file named `name` reports the length and times that the first one
+// after arming saw. Disarm forgets it.
+void KeepStateOf(const std::string& name);
+
+// As another program might: right after the next openat of a file named `name`, `action` runs.
+// Once.
+void AfterOpening(const std::string& name, std::function<void()> action);
 
 // Every call named `name` fails with `error`, as on a file system that refuses it outright.
 void FailEvery(const std::string& name, int error);

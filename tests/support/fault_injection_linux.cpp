@@ -1,7 +1,7 @@
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <linux/aio_abi.h>
-#include <sys/mman.h>
+#include <dirent.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -14,8 +14,12 @@
 #include <cstring>
 #include <filesystem>
 #include <map>
+#include <optional>
+#include <set>
 #include <mutex>
 #include <thread>
+#include <utility>
+#include <functional>
 
 #include "tests/support/fault_injection.hpp"
 
@@ -35,11 +39,15 @@ std::vector<Call> calls;
 std::map<int, std::string> descriptor_paths;
 // How far each descriptor has written, for the loss a failed flush brings.
 std::map<int, off_t> written_ends;
-std::string shorten_name;
-off_t shorten_size = 0;
+// The folders' descriptors, whose calls are told apart from those of files.
+std::set<int> folder_fds;
 std::string rewrite_name;
 int rewrite_reads = 0;
 std::string rewrite_text;
+std::string kept_state_name;
+std::optional<struct stat> kept_state;
+std::string after_opening_name;
+std::function<void()> after_opening;
 std::string always_failing;
 int always_failing_error = 0;
 // The descriptor whose early flush is to fail when its outcome is collected.
@@ -110,6 +118,43 @@ std::string PathOf(int fd) {
   return found == descriptor_paths.end() ? "?" : found->second;
 }
 
+bool IsFolder(int fd) {
+  const std::lock_guard lock(bookkeeping);
+  return folder_fds.contains(fd);
+}
+
+// The name of a call on `fd`, with " folder" after it for a folder's descriptor.
+std::string OnDescriptor(const char* name, int fd) {
+  return IsFolder(fd) ? std::string(name) + " folder" : std::string(name);
+}
+
+// The path `name` names relative to the folder `at`.
+std::string PathAt(int at, const char* name) {
+  if (at == AT_FDCWD || name[0] == '/') return name;
+  const std::string folder = PathOf(at);
+  return std::strcmp(name, ".") == 0 ? folder : folder + "/" + name;
+}
+
+// What an open with `flags` is called: one to hold a file, one of a folder, or one to read or
+// write.
+std::string OpenName(const char* name, int flags) {
+  if ((flags & O_PATH) != 0) return std::string(name) + " O_PATH";
+  if ((flags & O_DIRECTORY) != 0) return std::string(name) + " folder";
+  return name;
+}
+
+void Opened(int fd, const std::string& path, int flags) {
+  if (fd < 0) return;
+  const std::lock_guard lock(bookkeeping);
+  descriptor_paths[fd] = path;
+  written_ends.erase(fd);
+  if ((flags & O_DIRECTORY) != 0) {
+    folder_fds.insert(fd);
+  } else {
+    folder_fds.erase(fd);
+  }
+}
+
 }  // namespace
 
 void Arm(std::size_t failing_call, int error) {
@@ -122,15 +167,43 @@ void Arm(std::size_t failing_call, int error) {
   calls.clear();
 }
 
-void ShortenAfterMapping(const std::string& name, off_t size) {
-  shorten_name = name;
-  shorten_size = size;
-}
-
 void RewriteAfterRead(const std::string& name, int reads, const std::string& text) {
   rewrite_name = name;
   rewrite_reads = reads;
   rewrite_text = text;
+}
+
+void KeepStateOf(const std::string& name) {
+  kept_state_name = name;
+  kept_state.reset();
+}
+
+void AfterOpening(const std::string& name, std::function<void()> action) {
+  after_opening_name = name;
+  after_opening = std::move(action);
+}
+
+// Called after each openat of `path` by the armed thread.
+void RunIfOpened(const std::string& path) {
+  if (after_opening_name.empty() || std::filesystem::path(path).filename() != after_opening_name) {
+    return;
+  }
+  after_opening_name.clear();
+  const int kept_errno = errno;
+  std::exchange(after_opening, nullptr)();
+  errno = kept_errno;
+}
+
+// What the armed thread's fstat of `path` reports, as a coarse clock would.
+void KeepStateIfAsked(const std::string& path, struct stat& status) {
+  if (kept_state_name.empty() || std::filesystem::path(path).filename() != kept_state_name) return;
+  if (!kept_state) {
+    kept_state = status;
+    return;
+  }
+  status.st_size = kept_state->st_size;
+  status.st_mtim = kept_state->st_mtim;
+  status.st_ctim = kept_state->st_ctim;
 }
 
 void FailEvery(const std::string& name, int error) {
@@ -155,8 +228,10 @@ void RewriteIfDue(const std::string& path) {
 
 std::vector<Call> Disarm() {
   armed = false;
-  shorten_name.clear();
   rewrite_name.clear();
+  kept_state_name.clear();
+  after_opening_name.clear();
+  after_opening = nullptr;
   always_failing.clear();
   return std::move(calls);
 }
@@ -164,6 +239,9 @@ std::vector<Call> Disarm() {
 }  // namespace faults
 
 using faults::Fails;
+using faults::OnDescriptor;
+using faults::OpenName;
+using faults::PathAt;
 using faults::PathOf;
 using faults::Real;
 
@@ -177,21 +255,59 @@ int open(const char* path, int flags, ...) {
     mode = va_arg(arguments, mode_t);
     va_end(arguments);
   }
-  // A file opened only to be held is told apart from one opened to be read.
-  if (Fails((flags & O_PATH) != 0 ? "open O_PATH" : "open", path)) return -1;
+  if (Fails(OpenName("open", flags).c_str(), path)) return -1;
   const int fd = Real<int (*)(const char*, int, ...)>("open")(path, flags, mode);
-  const std::lock_guard lock(faults::bookkeeping);
-  if (fd >= 0) {
-    faults::descriptor_paths[fd] = path;
-    faults::written_ends.erase(fd);
+  faults::Opened(fd, path, flags);
+  return fd;
+}
+
+int openat(int at, const char* name, int flags, ...) {
+  mode_t mode = 0;
+  if ((flags & O_CREAT) != 0 || (flags & O_TMPFILE) == O_TMPFILE) {
+    va_list arguments;
+    va_start(arguments, flags);
+    mode = va_arg(arguments, mode_t);
+    va_end(arguments);
+  }
+  const std::string path = PathAt(at, name);
+  if (Fails(OpenName("openat", flags).c_str(), path)) return -1;
+  const int fd = Real<int (*)(int, const char*, int, ...)>("openat")(at, name, flags, mode);
+  faults::Opened(fd, path, flags);
+  if (fd >= 0 && faults::armed && std::this_thread::get_id() == faults::armed_thread) {
+    faults::RunIfOpened(path);
   }
   return fd;
+}
+
+int fstatat(int at, const char* name, struct stat* status, int flags) {
+  if (Fails("fstatat", PathAt(at, name))) return -1;
+  return Real<int (*)(int, const char*, struct stat*, int)>("fstatat")(at, name, status, flags);
+}
+
+int flock(int fd, int operation) {
+  if (Fails(OnDescriptor("flock", fd).c_str(), PathOf(fd))) return -1;
+  return Real<int (*)(int, int)>("flock")(fd, operation);
+}
+
+struct dirent* readdir(DIR* folder) {
+  if (Fails("readdir", PathOf(::dirfd(folder)))) return nullptr;
+  return Real<struct dirent* (*)(DIR*)>("readdir")(folder);
+}
+
+int renameat(int from_at, const char* from, int to_at, const char* to) {
+  if (Fails("renameat", PathAt(to_at, to))) return -1;
+  return Real<int (*)(int, const char*, int, const char*)>("renameat")(from_at, from, to_at, to);
+}
+
+int unlinkat(int at, const char* name, int flags) {
+  if (Fails("unlinkat", PathAt(at, name))) return -1;
+  return Real<int (*)(int, const char*, int)>("unlinkat")(at, name, flags);
 }
 
 // The descriptor is gone even when close reports an error, as on Linux; a failing close of a
 // written file reports a failed write-back.
 int close(int fd) {
-  const bool fails = Fails("close", PathOf(fd));
+  const bool fails = Fails(OnDescriptor("close", fd).c_str(), PathOf(fd));
   if (fails) faults::LoseWhatWasWritten(fd);
   {
     // Forgotten before it is closed, so that no other thread's open can be given the number
@@ -199,6 +315,7 @@ int close(int fd) {
     const std::lock_guard lock(faults::bookkeeping);
     faults::descriptor_paths.erase(fd);
     faults::written_ends.erase(fd);
+    faults::folder_fds.erase(fd);
   }
   const int result = Real<int (*)(int)>("close")(fd);
   if (fails) {
@@ -209,8 +326,13 @@ int close(int fd) {
 }
 
 int fstat(int fd, struct stat* status) {
-  if (Fails("fstat", PathOf(fd))) return -1;
-  return Real<int (*)(int, struct stat*)>("fstat")(fd, status);
+  const std::string path = PathOf(fd);
+  if (Fails("fstat", path)) return -1;
+  const int result = Real<int (*)(int, struct stat*)>("fstat")(fd, status);
+  if (result == 0 && faults::armed && std::this_thread::get_id() == faults::armed_thread) {
+    faults::KeepStateIfAsked(path, *status);
+  }
+  return result;
 }
 
 int lstat(const char* path, struct stat* status) {
@@ -248,27 +370,6 @@ ssize_t pwrite(int fd, const void* buffer, size_t count, off_t offset) {
   return put;
 }
 
-// Only mappings of files opened through open() count: the C library and the sanitizers map
-// memory of their own.
-void* mmap(void* address, size_t length, int protection, int flags, int fd, off_t offset) {
-  const std::string path = fd >= 0 ? PathOf(fd) : "?";
-  const bool ours = path != "?";
-  if (ours && Fails("mmap", path)) return MAP_FAILED;
-  void* mapped = Real<void* (*)(void*, size_t, int, int, int, off_t)>("mmap")(
-      address, length, protection, flags, fd, offset);
-  if (ours && mapped != MAP_FAILED && !faults::shorten_name.empty() &&
-      std::filesystem::path(path).filename() == faults::shorten_name) {
-    faults::shorten_name.clear();
-    const int writer =
-        Real<int (*)(const char*, int, ...)>("open")(path.c_str(), O_WRONLY | O_CLOEXEC);
-    if (writer >= 0) {
-      Real<int (*)(int, off_t)>("ftruncate")(writer, faults::shorten_size);
-      Real<int (*)(int)>("close")(writer);
-    }
-  }
-  return mapped;
-}
-
 int fchmod(int fd, mode_t mode) {
   if (Fails("fchmod", PathOf(fd))) return -1;
   return Real<int (*)(int, mode_t)>("fchmod")(fd, mode);
@@ -281,7 +382,7 @@ int sync_file_range(int fd, off_t offset, off_t count, unsigned int flags) {
 }
 
 int fsync(int fd) {
-  if (Fails("fsync", PathOf(fd))) {
+  if (Fails(OnDescriptor("fsync", fd).c_str(), PathOf(fd))) {
     faults::LoseWhatWasWritten(fd);
     errno = faults::failing_error;
     return -1;
@@ -289,27 +390,14 @@ int fsync(int fd) {
   return Real<int (*)(int)>("fsync")(fd);
 }
 
-int rename(const char* from, const char* to) {
-  if (Fails("rename", to)) return -1;
-  return Real<int (*)(const char*, const char*)>("rename")(from, to);
-}
-
-int unlink(const char* path) {
-  if (Fails("unlink", path)) return -1;
-  return Real<int (*)(const char*)>("unlink")(path);
-}
-
 // The early flush of a new file goes to the kernel through the raw calls of Linux's own
 // asynchronous I/O. Its submission is one call; its outcome is another, which fails as a flush
 // does, losing what the descriptor wrote. The outcome takes its place among the calls right after
 // the submission: when it is collected depends on how soon the disk is done, and a failing run
 // must fail the same call as the run it was counted in. Every other system call passes through
-// untouched: the guard of mapped files makes one from a signal handler.
+// untouched.
 long syscall(long number, ...) {
-  // Looked up ahead of the first fault in a mapped view, whose handler makes a system call.
-  static std::atomic<long (*)(long, ...)> found_real{nullptr};
-  if (found_real.load() == nullptr) found_real = Real<long (*)(long, ...)>("syscall");
-  const auto real = found_real.load();
+  const auto real = Real<long (*)(long, ...)>("syscall");
   va_list arguments;
   va_start(arguments, number);
   long a[6];
@@ -334,11 +422,6 @@ long syscall(long number, ...) {
     }
   }
   return result;
-}
-
-int chdir(const char* path) {
-  if (Fails("chdir", path)) return -1;
-  return Real<int (*)(const char*)>("chdir")(path);
 }
 
 }  // extern "C"

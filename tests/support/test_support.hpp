@@ -119,6 +119,16 @@ struct ScriptedAnswers {
   }
 };
 
+// Restores the current directory, which Windows' open-file dialog changes.
+class KeepCurrentDirectory {
+ public:
+  KeepCurrentDirectory() : saved_(std::filesystem::current_path()) {}
+  ~KeepCurrentDirectory() { std::filesystem::current_path(saved_); }
+
+ private:
+  std::filesystem::path saved_;
+};
+
 // One pass over the file at `path`, as a conversion of the file's folder of its own runs it:
 // a prompt names the file by its name in that folder.
 inline Module1::PassResult ReplaceIn(const std::string& path, const std::string& find,

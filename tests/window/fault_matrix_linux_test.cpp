@@ -27,10 +27,27 @@ const std::string& kJournal = test::kSampleJournal;
 const std::string kOldOutput = "an earlier conversion\r";
 
 const std::map<std::string, int> kInjected = {
-    {"open", EACCES},         {"fstat", EIO},    {"mmap", ENOMEM},        {"pread", EIO},
-    {"close", EIO},           {"lstat", EACCES}, {"fchmod", EIO},         {"pwrite", ENOSPC},
-    {"sync_file_range", EIO}, {"fsync", EIO},    {"rename", EROFS},       {"unlink", EIO},
-    {"chdir", ENOENT},        {"stat", EACCES},  {"open O_PATH", EMFILE}, {"io_submit", EAGAIN},
+    {"open folder", EACCES},
+    {"openat", EACCES},
+    {"openat folder", EMFILE},
+    {"openat O_PATH", EMFILE},
+    {"fstat", EIO},
+    {"fstatat", EACCES},
+    {"stat", EACCES},
+    {"pread", EIO},
+    {"close", EIO},
+    {"fchmod", EIO},
+    {"pwrite", ENOSPC},
+    {"sync_file_range", EIO},
+    {"fsync", EIO},
+    {"fsync folder", EIO},
+    {"close folder", EIO},
+    {"flock", ENOLCK},
+    {"flock folder", EIO},
+    {"readdir", EIO},
+    {"renameat", EROFS},
+    {"unlinkat", EIO},
+    {"io_submit", EAGAIN},
     {"early flush", EIO},
 };
 
@@ -46,7 +63,6 @@ struct RunResult {
 
 RunResult Convert(std::size_t failing_call, int error, Module1::Answer answer,
                   const std::string& journal_text = kJournal) {
-  test::KeepCurrentDirectory keep_directory;
   test::TempDir folder;
   const std::string journal = folder / "journal.txt";
   test::WriteFile(journal, journal_text);
@@ -69,11 +85,12 @@ RunResult Convert(std::size_t failing_call, int error, Module1::Answer answer,
           test::OpenDescriptors() - descriptors};
 }
 
+bool IsFolderCall(const faults::Call& call) { return call.name.ends_with(" folder"); }
+
 std::string Label(const faults::Call& call) {
   std::string name = std::filesystem::path(call.path).filename().string();
   if (name.rfind(".TabDelimJournal.txt.", 0) == 0) name = "(new file)";
-  if (call.path == ".") name = "(folder)";
-  if (call.name == "chdir") name = "(journal's folder)";
+  if (IsFolderCall(call)) return call.name;
   return call.name + " " + name;
 }
 
@@ -83,23 +100,28 @@ std::vector<int> Phases(const std::vector<faults::Call>& calls) {
   std::vector<int> phases;
   int phase = 0;
   for (const faults::Call& call : calls) {
-    if (call.name == "open" && call.path == "TabDelimJournal.txt") ++phase;
+    if (call.name == "openat" &&
+        std::filesystem::path(call.path).filename() == "TabDelimJournal.txt") {
+      ++phase;
+    }
     phases.push_back(phase);
   }
   return phases;
 }
 
 // Calls whose failure is no reason to stop: hints to start writing and flushing early, holding
-// the replaced file so that it is freed later, and flushing the folder after the rename, when
-// the new content is already in place. The folder is also opened for its lock before the copy,
-// and that is a step like any other.
+// the replaced file so that it is freed later, the lock that marks a new file as a live one's
+// (refused only where no lock is to be had), the journal's identity and the listing for the
+// removal of earlier runs' leftovers, which are housekeeping, flushing the folder after the
+// rename, when the new content is already in place, and letting go of the folder at the end. The
+// folder's own opening and its lock are steps like any other.
 bool MayFailUnnoticed(const std::vector<faults::Call>& calls, std::size_t k) {
   const faults::Call& call = calls[k];
-  if (call.path == ".") {
-    while (k > 0 && calls[k - 1].name != "rename" && calls[k - 1].name != "chdir") --k;
-    return k > 0 && calls[k - 1].name == "rename";
-  }
-  return call.name == "sync_file_range" || call.name == "io_submit" || call.name == "open O_PATH";
+  if (call.name == "openat folder") return k + 1 < calls.size() && calls[k + 1].name == "readdir";
+  return call.name == "sync_file_range" || call.name == "io_submit" ||
+         call.name == "openat O_PATH" || call.name == "fsync folder" ||
+         call.name == "close folder" || call.name == "flock" || call.name == "stat" ||
+         call.name == "readdir";
 }
 
 std::string Shown(const std::string& bytes) {
@@ -163,16 +185,22 @@ Answered ExpectThePromiseKept(const Baseline& base, std::size_t k) {
     ADD_FAILURE() << "no prompt and notice, " << no.boxes.size() << " boxes";
   } else {
     EXPECT_EQ(no.boxes[0].buttons, Buttons::YesNoCancel);
-    // The file at fault: the journal for its own calls and its folder, else the output.
-    const bool journal_at_fault =
-        std::filesystem::path(call.path).filename() == "journal.txt" || call.name == "chdir";
+    // The file at fault: the journal for its own calls, the folder for its own, else the output.
+    const bool journal_at_fault = std::filesystem::path(call.path).filename() == "journal.txt";
     const std::string& prompt = no.boxes[0].prompt;
     const std::string start = "Error " + std::to_string(error) + " processing file ";
-    const std::string end = (journal_at_fault ? "/journal.txt" : "TabDelimJournal.txt") +
-                            std::string("\r\n") + std::strerror(error) + "\r\nTry again?";
-    EXPECT_TRUE(prompt.starts_with(start) && prompt.ends_with(end) &&
-                (journal_at_fault || prompt == start + end))
-        << prompt;
+    const std::string end = std::string("\r\n") + std::strerror(error) + "\r\nTry again?";
+    // Each run has a folder of its own: the journal and the folder are named by where they are
+    // in the temporary folder.
+    const std::string in_temporary = std::filesystem::path(call.path).parent_path().string() + "/";
+    if (IsFolderCall(call) || journal_at_fault) {
+      const std::string tail = journal_at_fault ? "/journal.txt" + end : end;
+      EXPECT_TRUE(prompt.starts_with(start + (IsFolderCall(call) ? in_temporary : "/")) &&
+                  prompt.ends_with(tail))
+          << prompt;
+    } else {
+      EXPECT_EQ(prompt, start + "TabDelimJournal.txt" + end);
+    }
     EXPECT_EQ(no.outcome, ConvertOutcome::Failed);
     EXPECT_EQ(no.boxes.back().prompt, phase == 0 ? kCopyFailedNotice : kPassFailedNotice);
     EXPECT_TRUE(no.output ==
@@ -248,7 +276,7 @@ TEST(FaultMatrix, EveryFailingCallKeepsThePromise) {
 TEST(EarlyFlush, FailingKeepsThePromise) {
   const Share share = ThisShare();
   ASSERT_GT(share.count, 0u);
-  const std::uint64_t stretch = Module1::os::early_flush::kStretch;
+  const std::uint64_t stretch = Module1::os::kFlushEarlyEvery;
   const std::uint64_t past_the_stretch = stretch + (4 << 20);
   // Text that the conversion keeps, so that the files shrink little from pass to pass.
   const std::string record = kJournal + std::string(400, '.');
@@ -277,13 +305,12 @@ TEST(EarlyFlush, FailingKeepsThePromise) {
   }
 }
 
-// Another program cuts the working copy short right after the first pass has mapped it. The pass
-// must notice that its text lost part of the file, whether it found its text or not, and say so;
-// Yes reads the file afresh and converts what it then holds.
+// Another program cuts the working copy short right after the first pass has read its first
+// piece. The pass must notice that it did not read the file whole, whether it found its text or
+// not, and say so; Yes reads the file afresh and converts what it then holds.
 TEST(ShortenedWorkingCopy, IsNoticedAndReadAfresh) {
   const std::string kNothingForPassOne = "Day 1</FONT><BR>\r\nMet the @guard# at the gate.<P>\r\n";
-  // How much of the file stays: within the second of many pages, or within its last page,
-  // where reading what was cut off raises no fault.
+  // How much of the file stays: less than one piece, or all but the last few bytes.
   const std::function<off_t(off_t)> kWithinSecondPage = [](off_t) { return off_t{5000}; };
   const std::function<off_t(off_t)> kWithinLastPage = [](off_t size) { return size - 20; };
   const struct {
@@ -293,23 +320,22 @@ TEST(ShortenedWorkingCopy, IsNoticedAndReadAfresh) {
   } cases[] = {
       {"the pass finds its text", kJournal, kWithinSecondPage},
       {"the pass finds nothing", kNothingForPassOne, kWithinSecondPage},
-      {"the file is cut within its last page", kJournal, kWithinLastPage},
+      {"the file loses its last bytes", kJournal, kWithinLastPage},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     std::string journal;
-    while (journal.size() < 64 * 1024) journal += c.journal;
-    // The file's last page is only partly filled, so that the last case cuts inside it.
-    ASSERT_GT(journal.size() % 4096, 20u);
+    // Longer than two pieces, so that the pass reads it in three.
+    while (journal.size() < 2 * Module1::kReadPiece + 4096) journal += c.journal;
     const off_t keep = c.kept(static_cast<off_t>(journal.size()));
     for (const Module1::Answer answer : {Module1::Answer::Yes, Module1::Answer::No}) {
-      test::KeepCurrentDirectory keep_directory;
       test::TempDir folder;
       test::WriteFile(folder / "journal.txt", journal);
       test::ScriptedPlatform platform(folder / "journal.txt");
       platform.answers = {answer};
+      const std::string kept = journal.substr(0, static_cast<std::size_t>(keep));
       faults::Arm();
-      faults::ShortenAfterMapping("TabDelimJournal.txt", keep);
+      faults::RewriteAfterRead("TabDelimJournal.txt", 1, kept);
       const ConvertOutcome outcome = RunConvertCommand(platform);
       faults::Disarm();
 
@@ -318,7 +344,6 @@ TEST(ShortenedWorkingCopy, IsNoticedAndReadAfresh) {
                 "Error 5 processing file TabDelimJournal.txt\r\n"
                 "The file was shortened while it was read\r\nTry again?");
       EXPECT_EQ(platform.boxes[0].buttons, Buttons::YesNoCancel);
-      const std::string kept = journal.substr(0, keep);
       if (answer == Module1::Answer::Yes) {
         EXPECT_EQ(outcome, ConvertOutcome::Completed);
         EXPECT_EQ(test::ReadFile(folder / "TabDelimJournal.txt"), test::ReferenceConversion(kept));
@@ -359,7 +384,6 @@ TEST(JournalSavedDuringTheCopy, IsACopyThatFailedAndYesCopiesAgain) {
   for (const auto& c : cases) {
     for (const Module1::Answer answer : {Module1::Answer::Yes, Module1::Answer::No}) {
       SCOPED_TRACE(std::string(c.what) + (answer == Module1::Answer::Yes ? ", Yes" : ", No"));
-      test::KeepCurrentDirectory keep_directory;
       test::TempDir folder;
       const std::string path = folder / "journal.txt";
       test::WriteFile(path, journal);
@@ -396,7 +420,6 @@ TEST(JournalSavedDuringTheCopy, IsACopyThatFailedAndYesCopiesAgain) {
 TEST(ModeCopy, AFileSystemThatRefusesModesStillConverts) {
   for (const int error : {EPERM, ENOSYS, EOPNOTSUPP}) {
     SCOPED_TRACE(std::strerror(error));
-    test::KeepCurrentDirectory keep_directory;
     test::TempDir folder;
     test::WriteFile(folder / "journal.txt", kJournal);
     test::WriteFile(folder / "TabDelimJournal.txt", kOldOutput);

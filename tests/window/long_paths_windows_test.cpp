@@ -118,8 +118,6 @@ class DeepFolder {
 
 TEST(LongPaths, AJournalInAFolderDeeperThanMaxPathIsTakenAndConverted) {
   const DeepFolder deep;
-  // After the folder, so that it is restored first: Windows cannot remove a current directory.
-  const test::KeepCurrentDirectory keep_directory;
   const std::string journal = deep.path() + "\\journal.txt";
   ASSERT_GT(journal.size(), static_cast<std::size_t>(MAX_PATH));
   DeepFolder::Write(journal, kJournal);

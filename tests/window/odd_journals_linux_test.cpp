@@ -17,7 +17,6 @@ const std::string& kJournal = test::kSampleJournal;
 
 class OddJournalsPosixTest : public testing::Test {
  protected:
-  test::KeepCurrentDirectory keep_directory;
   test::TempDir folder;
   test::TempDir elsewhere;
 };

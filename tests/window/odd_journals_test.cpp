@@ -15,8 +15,6 @@ const std::string& kJournal = test::kSampleJournal;
 class OddJournalsTest : public testing::Test {
  protected:
   test::TempDir folder;
-  // Last, so that it is restored first: Windows cannot remove a current directory.
-  test::KeepCurrentDirectory keep_directory;
 };
 
 TEST_F(OddJournalsTest, OddContentConvertsLikeAnyOther) {

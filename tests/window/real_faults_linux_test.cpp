@@ -72,7 +72,6 @@ TEST(RealFaults, AFullFileSystemKeepsTheOldOutputAndYesAfterFreeingSpaceComplete
            "completed\njournal unchanged\nconverted\nTabDelimJournal.txt journal.txt\n"},
   };
   for (const auto& row : rows) {
-    test::KeepCurrentDirectory keep_directory;
     test::TempDir mount_point;
     const std::string report = test::InAChild([&] {
       if (std::string refused = EnterPrivateMounts(); !refused.empty()) return refused;
@@ -108,7 +107,6 @@ TEST(RealFaults, AFullFileSystemKeepsTheOldOutputAndYesAfterFreeingSpaceComplete
 
 // The journal's folder bound over itself read-only: the journal is read, the copy refused.
 TEST(RealFaults, AReadOnlyFileSystemIsNamedAndNothingIsWritten) {
-  test::KeepCurrentDirectory keep_directory;
   test::TempDir folder;
   const std::string journal = folder / "journal.txt";
   test::WriteFile(journal, test::kSampleJournal);
@@ -138,7 +136,6 @@ TEST(RealFaults, AReadOnlyFileSystemIsNamedAndNothingIsWritten) {
 
 // As a game folder of a system-wide install is: readable by everyone, writable by its owner.
 TEST(RealFaults, AFolderTheUserMayNotWriteToIsNamedAndTheJournalIsUnchanged) {
-  test::KeepCurrentDirectory keep_directory;
   test::TempDir folder;
   ::chmod(folder.path().c_str(), 0755);
   const std::string journal = folder / "journal.txt";

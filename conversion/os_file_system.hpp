@@ -1,0 +1,53 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <system_error>
+#include <vector>
+
+#include "conversion/os_file.hpp"
+
+// What each system's body of the file layer gives the rules in os_file.cpp, and the rules those
+// bodies use themselves. Only the file layer includes it.
+namespace Module1::os {
+
+// Tries `attempt` (true when it succeeds) again while `worth_waiting` says its failure may be
+// brief, waiting longer each time and about a second in all; the last try's outcome stands.
+bool TryWithWaits(const std::function<bool()>& attempt, const std::function<bool()>& worth_waiting);
+
+// The name the new files beside `target` begin with: hidden, and telling whose they are.
+std::string PendingPrefix(const std::string& target);
+
+// What is at a name that a new file is to replace.
+struct TargetKind {
+  bool exists = false;
+  bool regular = false;
+  // Its owner took away every right to write it (Linux: no write bit; Windows: the read-only
+  // attribute).
+  bool read_only = false;
+  // Linux: its permission bits, which the new file takes.
+  unsigned mode = 0;
+};
+std::error_code KindOf(const Folder& folder, const std::string& name, TargetKind& kind);
+
+// Creates `name` in `folder`, for reading and writing, failing when it exists (`taken` then
+// says so); the new file is this process's until it is closed, and waits unseen.
+std::error_code CreateExclusively(const Folder& folder, const std::string& name, File& file,
+                                  bool& taken);
+
+// What the new file takes of the file it replaces; a courtesy that fails only for a cause the
+// user must see.
+std::error_code CarryOver(const File& file, const TargetKind& replaced);
+
+std::error_code AccessDeniedError();
+
+std::uint64_t ProcessNumber();
+
+// The names in `folder`; what cannot be listed is left out.
+std::vector<std::string> NamesIn(const Folder& folder);
+
+// Removes `name` unless a running conversion owns it, it is not a regular file, or it is `keep`.
+void RemoveUnlessOwned(const Folder& folder, const std::string& name, const FileIdentity& keep);
+
+}  // namespace Module1::os
