@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 
 #include "conversion/ask_user.hpp"
@@ -89,18 +90,31 @@ TEST_F(OtherConversionsTest, ASecondConversionOfAFolderAsksUntilTheFirstHasEnded
       Module1::RetryPrompt("TabDelimJournal.txt", Module1::os::FolderBusyError());
   const std::vector<std::string> untouched = {"TabDelimJournal.txt", "journal.txt"};
 
+  // The wait before the question is about a second: a lower bound, which no slow machine
+  // can break.
   test::ScriptedPlatform refused(journal);
+  const auto started = std::chrono::steady_clock::now();
+  std::chrono::steady_clock::duration waited_for{};
+  refused.answers = {{Module1::Answer::No,
+                      [&] { waited_for = std::chrono::steady_clock::now() - started; }}};
   EXPECT_EQ(ConvertChosenJournal(refused, journal), ConvertOutcome::Failed);
+  EXPECT_GE(waited_for, std::chrono::milliseconds(950));
   ASSERT_EQ(refused.boxes.size(), 2u);
   EXPECT_EQ(refused.boxes[0].prompt, busy);
   EXPECT_EQ(refused.boxes[1].prompt, kCopyFailedNotice);
   EXPECT_EQ(test::ReadFile(output), kOldOutput);
   EXPECT_EQ(Names(), untouched);
 
+  // While the conversion waits for the folder, the game saves its journal as most programs save,
+  // a new file renamed over the old one: the journal converted is the one there after the Yes.
+  const std::string saved = "<P>saved while the folder was held#<P>";
   test::ScriptedPlatform waited(journal);
   std::string output_while_asked;
   waited.answers = {{Module1::Answer::Yes, [&] {
                        output_while_asked = test::ReadFile(output);
+                       test::WriteFile(folder / "journal.new", saved);
+                       std::filesystem::rename(test::PathOf(folder / "journal.new"),
+                                               test::PathOf(journal));
                        child.Kill();
                      }}};
   EXPECT_EQ(ConvertChosenJournal(waited, journal), ConvertOutcome::Completed);
@@ -108,8 +122,23 @@ TEST_F(OtherConversionsTest, ASecondConversionOfAFolderAsksUntilTheFirstHasEnded
   EXPECT_EQ(waited.boxes[0].prompt, busy);
   EXPECT_EQ(waited.boxes[1].prompt, kCompletedNotice);
   EXPECT_EQ(output_while_asked, kOldOutput);
-  EXPECT_EQ(test::ReadFile(output), test::ReferenceConversion(kJournal));
+  EXPECT_EQ(test::ReadFile(output), test::ReferenceConversion(saved));
+  EXPECT_EQ(test::ReadFile(journal), saved);
   EXPECT_EQ(test::Listing(folder.path()), untouched);
+}
+
+// A journal named as a leftover new file is, as a user recovering a crashed run's file would
+// choose it: it is converted and kept byte for byte, whatever other leftovers go.
+TEST_F(OtherConversionsTest, AJournalNamedLikeALeftoverNewFileIsKept) {
+  const std::string leftover = folder / ".TabDelimJournal.txt.42";
+  test::WriteFile(leftover, kJournal);
+  test::WriteFile(folder / ".TabDelimJournal.txt.43", "left by a run killed long ago");
+  test::ScriptedPlatform platform(leftover);
+  EXPECT_EQ(ConvertChosenJournal(platform, leftover), ConvertOutcome::Completed);
+  EXPECT_EQ(test::ReadFile(leftover), kJournal);
+  EXPECT_EQ(test::ReadFile(output), test::ReferenceConversion(kJournal));
+  EXPECT_EQ(Names(), (std::vector<std::string>{".TabDelimJournal.txt.42", "TabDelimJournal.txt",
+                                               "journal.txt"}));
 }
 
 // Two copies of the program converting one folder at the same moment take turns: the second

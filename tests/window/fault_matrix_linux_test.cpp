@@ -3,7 +3,10 @@
 // must hold either its old content or the result of the steps that did complete, nothing else
 // may be left in the folder, and success is never reported. Answered Yes, the conversion must
 // end as if nothing had failed, even where a failed flush or close lost the data written.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -15,6 +18,7 @@
 #include <map>
 
 #include "conversion/early_flush_linux.hpp"
+#include "conversion/os_file.hpp"
 #include "tests/support/fault_injection.hpp"
 #include "tests/support/reference.hpp"
 #include "tests/support/scripted_platform.hpp"
@@ -382,37 +386,100 @@ TEST(JournalSavedDuringTheCopy, IsACopyThatFailedAndYesCopiesAgain) {
       {"longer", journal + kJournal},
   };
   for (const auto& c : cases) {
-    for (const Module1::Answer answer : {Module1::Answer::Yes, Module1::Answer::No}) {
-      SCOPED_TRACE(std::string(c.what) + (answer == Module1::Answer::Yes ? ", Yes" : ", No"));
-      test::TempDir folder;
-      const std::string path = folder / "journal.txt";
-      test::WriteFile(path, journal);
-      test::WriteFile(folder / "TabDelimJournal.txt", kOldOutput);
-      test::ScriptedPlatform platform(path);
-      platform.answers = {answer};
-      faults::Arm();
-      faults::RewriteAfterRead("journal.txt", 1, c.saved);
-      const ConvertOutcome outcome = RunConvertCommand(platform);
-      faults::Disarm();
+    for (const bool coarse_clock : {false, true}) {
+      for (const Module1::Answer answer : {Module1::Answer::Yes, Module1::Answer::No}) {
+        SCOPED_TRACE(std::string(c.what) + (coarse_clock ? ", the same times" : "") +
+                     (answer == Module1::Answer::Yes ? ", Yes" : ", No"));
+        if (coarse_clock && c.saved.size() != journal.size()) continue;
+        test::TempDir folder;
+        const std::string path = folder / "journal.txt";
+        test::WriteFile(path, journal);
+        test::WriteFile(folder / "TabDelimJournal.txt", kOldOutput);
+        test::ScriptedPlatform platform(path);
+        platform.answers = {answer};
+        faults::Arm();
+        // On FAT a save of the same length within two seconds leaves the length and the times as
+        // they were: only the bytes tell.
+        if (coarse_clock) faults::KeepStateOf("journal.txt");
+        faults::RewriteAfterRead("journal.txt", 1, c.saved);
+        const ConvertOutcome outcome = RunConvertCommand(platform);
+        faults::Disarm();
 
-      ASSERT_GE(platform.boxes.size(), 2u);
-      EXPECT_EQ(platform.boxes[0].prompt,
-                "Error 11 processing file " + path +
-                    "\r\nThe journal changed while it was read\r\nTry again?");
-      const std::string output = test::ReadFile(folder / "TabDelimJournal.txt");
-      if (answer == Module1::Answer::Yes) {
-        EXPECT_EQ(outcome, ConvertOutcome::Completed);
-        EXPECT_TRUE(output == test::ReferenceConversion(c.saved));
-      } else {
-        EXPECT_EQ(outcome, ConvertOutcome::Failed);
-        EXPECT_EQ(platform.boxes.back().prompt, kCopyFailedNotice);
-        EXPECT_EQ(output, kOldOutput);
+        ASSERT_GE(platform.boxes.size(), 2u);
+        EXPECT_EQ(platform.boxes[0].prompt,
+                  "Error 11 processing file " + path +
+                      "\r\nThe journal changed while it was read\r\nTry again?");
+        const std::string output = test::ReadFile(folder / "TabDelimJournal.txt");
+        if (answer == Module1::Answer::Yes) {
+          EXPECT_EQ(outcome, ConvertOutcome::Completed);
+          EXPECT_TRUE(output == test::ReferenceConversion(c.saved));
+        } else {
+          EXPECT_EQ(outcome, ConvertOutcome::Failed);
+          EXPECT_EQ(platform.boxes.back().prompt, kCopyFailedNotice);
+          EXPECT_EQ(output, kOldOutput);
+        }
+        EXPECT_TRUE(test::ReadFile(path) == c.saved);
+        EXPECT_EQ(test::Listing(folder.path()),
+                  (std::vector<std::string>{"TabDelimJournal.txt", "journal.txt"}));
       }
-      EXPECT_TRUE(test::ReadFile(path) == c.saved);
-      EXPECT_EQ(test::Listing(folder.path()),
-                (std::vector<std::string>{"TabDelimJournal.txt", "journal.txt"}));
     }
   }
+}
+
+// After the copy saw the journal change and before the user's Yes, the game saves again, by
+// renaming a new file over the journal: Yes copies the journal that is there now.
+TEST(JournalSavedDuringTheCopy, YesCopiesTheJournalNowThere) {
+  std::string journal;
+  while (journal.size() < 1 << 20) journal += kJournal;
+  const std::string renamed_over = "<P>the journal saved last#<P>";
+  test::TempDir folder;
+  const std::string path = folder / "journal.txt";
+  test::WriteFile(path, journal);
+  test::ScriptedPlatform platform(path);
+  platform.answers = {{Module1::Answer::Yes, [&] {
+                         test::WriteFile(folder / "journal.new", renamed_over);
+                         std::filesystem::rename(test::PathOf(folder / "journal.new"),
+                                                 test::PathOf(path));
+                       }}};
+  faults::Arm();
+  faults::RewriteAfterRead("journal.txt", 1, journal.substr(0, 1000));
+  const ConvertOutcome outcome = RunConvertCommand(platform);
+  faults::Disarm();
+
+  EXPECT_EQ(outcome, ConvertOutcome::Completed);
+  ASSERT_EQ(platform.boxes.size(), 2u);
+  EXPECT_EQ(platform.boxes[0].prompt,
+            "Error 11 processing file " + path +
+                "\r\nThe journal changed while it was read\r\nTry again?");
+  EXPECT_EQ(test::ReadFile(folder / "TabDelimJournal.txt"),
+            test::ReferenceConversion(renamed_over));
+}
+
+// The removal of a dead run's leftover checks that the name it removes is still the file it
+// locked: renamed over by a live conversion's new file between the open and the lock, the name
+// now belongs to that conversion, whose file stays.
+TEST(StalePending, ANameThatChangedFilesSinceItWasOpenedStays) {
+  test::TempDir folder;
+  const std::string stale = folder / ".TabDelimJournal.txt.5";
+  const std::string live = folder / ".TabDelimJournal.txt.6";
+  test::WriteFile(stale, "left by a dead run");
+  test::WriteFile(live, "a live conversion's");
+  // The live conversion's lock, on an open file of its own.
+  const int held = ::open(live.c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(held, 0);
+  ASSERT_EQ(::flock(held, LOCK_EX | LOCK_NB), 0);
+  Module1::os::Folder opened;
+  ASSERT_FALSE(Module1::os::OpenFolder(test::Utf8(folder.path()), opened));
+
+  faults::Arm();
+  faults::AfterOpening(".TabDelimJournal.txt.5",
+                       [&] { std::filesystem::rename(test::PathOf(live), test::PathOf(stale)); });
+  Module1::os::RemoveStalePending(opened, "TabDelimJournal.txt", {});
+  faults::Disarm();
+  ::close(held);
+
+  EXPECT_EQ(test::Listing(folder.path()), std::vector<std::string>{".TabDelimJournal.txt.5"});
+  EXPECT_EQ(test::ReadFile(stale), "a live conversion's");
 }
 
 // A shared Windows partition or a FAT drive keeps no modes of its own and refuses to change them:

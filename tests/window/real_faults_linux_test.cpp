@@ -161,4 +161,32 @@ TEST(RealFaults, AFolderTheUserMayNotWriteToIsNamedAndTheJournalIsUnchanged) {
   EXPECT_EQ(test::Listing(folder.path()), std::vector<std::string>{"journal.txt"});
 }
 
+// A leftover new file made from an output its owner may only write: its owner, no root, can
+// open it only for writing, and is to remove it all the same.
+TEST(RealFaults, AWriteOnlyLeftoverGoesAtTheNextRun) {
+  test::TempDir folder;
+  const std::string journal = folder / "journal.txt";
+  const std::string leftover = folder / ".TabDelimJournal.txt.77";
+  test::WriteFile(journal, test::kSampleJournal);
+  test::WriteFile(leftover, "left by a killed run");
+  for (const std::string& path : {test::Utf8(folder.path()), journal, leftover}) {
+    ASSERT_EQ(::chown(path.c_str(), 65534, 65534), 0);
+  }
+  ::chmod(leftover.c_str(), 0200);
+
+  const std::string report = test::InAChild([&] {
+    if (::setgroups(0, nullptr) != 0 || ::setgid(65534) != 0 || ::setuid(65534) != 0) {
+      return Refused("could not become uid and gid 65534");
+    }
+    if (::access(leftover.c_str(), R_OK) == 0) return Refused("uid 65534 may read the leftover");
+    test::ScriptedPlatform platform(journal);
+    return Seen(platform, ConvertChosenJournal(platform, journal));
+  });
+  if (report.rfind(kSkip, 0) == 0) GTEST_SKIP() << report.substr(kSkip.size());
+
+  EXPECT_EQ(report, Notice(kCompletedNotice) + "completed\n");
+  EXPECT_EQ(test::Listing(folder.path()),
+            (std::vector<std::string>{"TabDelimJournal.txt", "journal.txt"}));
+}
+
 }  // namespace
