@@ -10,8 +10,8 @@
 // A disk with a volatile cache writes what it holds only when flushed, at about the speed of
 // the disk itself. Flushing what a new file has so far while the rest is still being made keeps
 // that wait out of the final flush. The kernel runs the flush on its own (Linux's asynchronous
-// I/O), so the program waits for nothing. Files shorter than one stretch are never flushed early
-// and cost nothing here: the kernel's context for the flushes, whose teardown waits for the
+// I/O), so the program waits for nothing. Files shorter than kFlushEarlyEvery are never flushed
+// early and cost nothing here: the kernel's context for the flushes, whose teardown waits for the
 // kernel, is set up only when a file first grows that long, and is the conversion's until it
 // ends; one flush is on its way through it at a time.
 namespace Module1::os {
@@ -26,7 +26,7 @@ struct EarlyFlush::State {
   State& operator=(const State&) = delete;
   ~State();
 
-  // The bytes of `fd` from `begin` to `end` have been handed to the system; a stretch that
+  // The bytes of `fd` from `begin` to `end` have been handed to the system; a span that
   // begins at 0 is the first of a new file.
   void Written(int fd, std::uint64_t begin, std::uint64_t end);
 

@@ -34,15 +34,13 @@ constexpr std::array<Pass, 6> kPasses{{
 // tells whether there was one. A file that ends early was changed under the pass: what was read
 // is not the file, and the error says so.
 FileError Stream(const os::File& file, std::uint64_t length, std::string_view find,
-                 std::string_view replace, std::size_t piece, std::string_view name,
-                 Staging* out, bool& found) {
+                 std::string_view replace, std::size_t piece, std::string_view name, Staging* out,
+                 bool& found) {
   found = false;
   // What a match may still need of the piece before: fewer bytes than `find` has.
   const std::size_t carry_max = find.size() - 1;
   const auto buffer = std::make_unique_for_overwrite<char[]>(piece + carry_max);
-  const auto put = [&](std::string_view bytes) -> FileError {
-    return {out->Put(bytes), name};
-  };
+  const auto put = [&](std::string_view bytes) -> FileError { return {out->Put(bytes), name}; };
   std::size_t carried = 0;
   for (std::uint64_t read = 0;;) {
     const auto want = static_cast<std::size_t>(std::min<std::uint64_t>(piece, length - read));

@@ -76,8 +76,7 @@ std::error_code CreateBeside(const Folder& folder, const std::string& target, Fi
   return existing.regular ? CarryOver(file, existing) : std::error_code{};
 }
 
-void RemoveStalePending(const Folder& folder, const std::string& target,
-                        const FileIdentity& keep) {
+void RemoveStalePending(const Folder& folder, const std::string& target, const FileIdentity& keep) {
   const std::string prefix = PendingPrefix(target);
   for (const std::string& name : NamesIn(folder)) {
     if (IsPendingName(name, prefix)) RemoveUnlessOwned(folder, name, keep);

@@ -147,8 +147,7 @@ std::error_code ReadAt(const File& file, char* buffer, std::size_t size, std::ui
                        std::size_t& got);
 
 // Exactly `size` bytes from `offset`, or ShortenedError where the file ends before them.
-std::error_code ReadExactly(const File& file, char* buffer, std::size_t size,
-                            std::uint64_t offset);
+std::error_code ReadExactly(const File& file, char* buffer, std::size_t size, std::uint64_t offset);
 
 // A new, empty file beside `target` in `folder`, created exclusively, open for reading and
 // writing; `created` is its name. It takes the permission bits of an existing regular `target`

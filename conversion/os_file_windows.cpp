@@ -97,9 +97,9 @@ bool ThroughBriefHolds(const std::function<bool()>& attempt) {
 }
 
 FileIdentity IdentityOf(const BY_HANDLE_FILE_INFORMATION& information) {
-  return {{information.dwVolumeSerialNumber,
-           (static_cast<std::uint64_t>(information.nFileIndexHigh) << 32) |
-               information.nFileIndexLow}};
+  return {
+      {information.dwVolumeSerialNumber,
+       (static_cast<std::uint64_t>(information.nFileIndexHigh) << 32) | information.nFileIndexLow}};
 }
 
 std::error_code OpenWide(const std::wstring& wide, File& file) {
@@ -159,10 +159,9 @@ std::error_code OpenFolder(const std::string& path, Folder& folder) {
 FileIdentity IdentityOf(const std::string& path) {
   std::wstring wide;
   if (PathToWide(path, wide)) return {};
-  HANDLE handle =
-      ::CreateFileW(wide.c_str(), FILE_READ_ATTRIBUTES,
-                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
-                    FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  HANDLE handle = ::CreateFileW(wide.c_str(), FILE_READ_ATTRIBUTES,
+                                FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
   if (handle == INVALID_HANDLE_VALUE) return {};
   File file;
   file.Adopt(reinterpret_cast<std::intptr_t>(handle));
@@ -270,9 +269,8 @@ std::error_code KindOf(const Folder& folder, const std::string& name, TargetKind
                : std::error_code{static_cast<int>(error), WindowsCategory()};
   }
   kind.exists = true;
-  kind.regular =
-      (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DEVICE)) ==
-      0;
+  kind.regular = (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT |
+                                FILE_ATTRIBUTE_DEVICE)) == 0;
   kind.read_only = (attributes & FILE_ATTRIBUTE_READONLY) != 0;
   return {};
 }
@@ -334,8 +332,8 @@ void RemoveUnlessOwned(const Folder& folder, const std::string& name, const File
   stale.Adopt(reinterpret_cast<std::intptr_t>(handle));
   BY_HANDLE_FILE_INFORMATION information{};
   if (!::GetFileInformationByHandle(handle, &information) ||
-      (information.dwFileAttributes &
-       (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) != 0 ||
+      (information.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) !=
+          0 ||
       IdentityOf(information) == keep) {
     return;
   }

@@ -15,10 +15,9 @@ inline const std::string kOutOfMemoryNotice =
     std::string("The conversion did not complete: there was not enough memory for it. \"") +
     kOutputName + "\" may be incomplete.";
 // Followed by the cause, as the program's code describes it.
-inline const std::string kUnexpectedErrorNotice = std::string(
-                                                      "The conversion did not complete: \"") +
-                                                  kOutputName +
-                                                  "\" may be incomplete. The cause: ";
+inline const std::string kUnexpectedErrorNotice =
+    std::string("The conversion did not complete: \"") + kOutputName +
+    "\" may be incomplete. The cause: ";
 
 enum class ConvertOutcome { Cancelled, Failed, Completed };
 

@@ -95,8 +95,8 @@ TEST_F(OtherConversionsTest, ASecondConversionOfAFolderAsksUntilTheFirstHasEnded
   test::ScriptedPlatform refused(journal);
   const auto started = std::chrono::steady_clock::now();
   std::chrono::steady_clock::duration waited_for{};
-  refused.answers = {{Module1::Answer::No,
-                      [&] { waited_for = std::chrono::steady_clock::now() - started; }}};
+  refused.answers = {
+      {Module1::Answer::No, [&] { waited_for = std::chrono::steady_clock::now() - started; }}};
   EXPECT_EQ(ConvertChosenJournal(refused, journal), ConvertOutcome::Failed);
   EXPECT_GE(waited_for, std::chrono::milliseconds(950));
   ASSERT_EQ(refused.boxes.size(), 2u);

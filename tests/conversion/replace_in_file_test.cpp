@@ -93,8 +93,8 @@ TEST(ReplaceInFile, AnAbandonedPassHoldsNoDescriptor) {
   EXPECT_EQ(test::ReplaceIn(path, "#", "", user.Ask()), PassResult::Failed);
   EXPECT_EQ(user.prompts.size(), 2u);
   EXPECT_EQ(user.prompts[0], "Error " + std::to_string(test::kFolderAsFile.number) +
-                                 " processing file a-folder\r\n" +
-                                 test::kFolderAsFile.description + "\r\nTry again?");
+                                 " processing file a-folder\r\n" + test::kFolderAsFile.description +
+                                 "\r\nTry again?");
   EXPECT_EQ(test::OpenDescriptors(), open_before);
 }
 
@@ -196,48 +196,47 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, PieceTable,
     testing::Values(
         PieceCase{"ShorterThanAPieceAfterGaps", 8, AfterGapsOfEveryLength("<P>"), "<P>", "\r",
-                    PassResult::Replaced},
-        PieceCase{"AsLongAsAPieceAfterGaps", 8, AfterGapsOfEveryLength("<abcdef>"), "<abcdef>",
-                    "", PassResult::Replaced},
+                  PassResult::Replaced},
+        PieceCase{"AsLongAsAPieceAfterGaps", 8, AfterGapsOfEveryLength("<abcdef>"), "<abcdef>", "",
+                  PassResult::Replaced},
         PieceCase{"OneLongerThanAPieceAfterGaps", 8, AfterGapsOfEveryLength("<abcdefg>"),
-                    "<abcdefg>", "[]", PassResult::Replaced},
-        PieceCase{"ManyPiecesLongAfterGaps", 8, AfterGapsOfEveryLength(kLongFind), kLongFind,
-                    "#", PassResult::Replaced},
+                  "<abcdefg>", "[]", PassResult::Replaced},
+        PieceCase{"ManyPiecesLongAfterGaps", 8, AfterGapsOfEveryLength(kLongFind), kLongFind, "#",
+                  PassResult::Replaced},
         // On two boundaries, straddling the third, a near miss, and last in the file.
-        PieceCase{"AsLongAsAPiece", 8, "<abcdef><abcdef>x<abcdef>..<abcdeg><abcdef>",
-                    "<abcdef>", "[]", PassResult::Replaced},
+        PieceCase{"AsLongAsAPiece", 8, "<abcdef><abcdef>x<abcdef>..<abcdeg><abcdef>", "<abcdef>",
+                  "[]", PassResult::Replaced},
         PieceCase{"OneLongerThanAPiece", 8, "<abcdefg><abcdefg>x<abcdefg>..<abcdefh><abcdefg>",
-                    "<abcdefg>", "[]", PassResult::Replaced},
+                  "<abcdefg>", "[]", PassResult::Replaced},
         PieceCase{"ManyPiecesLong", 8,
-                    "x" + kLongFind + kLongFind + Times("ab", 30) + "<" + Times("ab", 19) + ">" +
-                        "<" + Times("ab", 21) + ">yy" + kLongFind,
-                    kLongFind, "#", PassResult::Replaced},
+                  "x" + kLongFind + kLongFind + Times("ab", 30) + "<" + Times("ab", 19) + ">" +
+                      "<" + Times("ab", 21) + ">yy" + kLongFind,
+                  kLongFind, "#", PassResult::Replaced},
         PieceCase{"FirstByteOnlyAtTheEnd", 8, Times("ab", 40) + "<", kLongFind, "#",
-                    PassResult::NothingToReplace},
+                  PassResult::NothingToReplace},
         // Runs of the same byte, shorter and longer than a piece: matches never overlap.
         PieceCase{"RunShorterThanAPieceDoesNotOverlap", 8, std::string(100, 'a'), "aaa", "b",
-                    PassResult::Replaced},
+                  PassResult::Replaced},
         PieceCase{"RunLongerThanAPieceDoesNotOverlap", 8, std::string(100, 'a'),
-                    std::string(9, 'a'), "b", PassResult::Replaced},
+                  std::string(9, 'a'), "b", PassResult::Replaced},
         PieceCase{"RunManyPiecesLongDoesNotOverlap", 8, std::string(100, 'a') + "b",
-                    std::string(30, 'a'), "", PassResult::Replaced},
+                  std::string(30, 'a'), "", PassResult::Replaced},
         // Long runs of nearly the search text before each match.
         PieceCase{"PeriodicNearMisses", 4,
-                    Times("ab", 40) + "c" + Times("ab", 5) + "c" + Times("ab", 6) + "cab",
-                    Times("ab", 6) + "c", "|", PassResult::Replaced},
+                  Times("ab", 40) + "c" + Times("ab", 5) + "c" + Times("ab", 6) + "cab",
+                  Times("ab", 6) + "c", "|", PassResult::Replaced},
         PieceCase{"NothingInManyPieces", 8,
-                    Times("<" + std::string(29, '-') + ">", 30) + std::string(29, '-') + ">",
-                    "<" + std::string(30, '-') + ">", "", PassResult::NothingToReplace},
+                  Times("<" + std::string(29, '-') + ">", 30) + std::string(29, '-') + ">",
+                  "<" + std::string(30, '-') + ">", "", PassResult::NothingToReplace},
         // Matches that end where a piece ends, the last one with the file.
         PieceCase{"EndsOnPieceBoundaries", 8, "abcd<0123456789>xxxxxxxxxxxx<0123456789>",
-                    "<0123456789>", "", PassResult::Replaced},
+                  "<0123456789>", "", PassResult::Replaced},
         PieceCase{"TheFileIsOneMatch", 8, Times("xy", 12), Times("xy", 12), "",
-                    PassResult::Replaced},
+                  PassResult::Replaced},
         PieceCase{"FileShorterThanAPiece", 64, "a<P>b<P>", "<P>", "\r\n", PassResult::Replaced},
         PieceCase{"SearchTextLongerThanTheFile", 4, "abcdefghi", "abcdefghij", "",
-                    PassResult::NothingToReplace},
-        PieceCase{"PieceOfOneByte", 1, "<P><P>x<P\0<P>"s, "<P>", "[para]",
-                    PassResult::Replaced},
+                  PassResult::NothingToReplace},
+        PieceCase{"PieceOfOneByte", 1, "<P><P>x<P\0<P>"s, "<P>", "[para]", PassResult::Replaced},
         PieceCase{"PieceOfNoBytesIsOne", 0, "a#b##", "##", "-", PassResult::Replaced}),
     [](const testing::TestParamInfo<PieceCase>& info) { return info.param.name; });
 

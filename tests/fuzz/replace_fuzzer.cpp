@@ -1,4 +1,4 @@
-// Feeds ReplaceInFile arbitrary files, search texts, replacements and stretches, and checks the
+// Feeds ReplaceInFile arbitrary files, search texts, replacements and read pieces, and checks the
 // file it leaves against the plain reference replacement.
 #include <cstdint>
 #include <cstdio>
@@ -20,13 +20,14 @@ const test::TempDir& Folder() {
 }  // namespace
 
 // Input: one byte for the search text's length (modulo 64), one for the replacement's (modulo 8),
-// one for the stretch (1 to 32 bytes, so that search texts are shorter and longer than one and
-// files cross many), then the search text, the replacement and the file's content.
+// one for the piece the pass reads at a time (1 to 32 bytes, so that search texts are shorter
+// and longer than one and files cross many), then the search text, the replacement and the file's
+// content.
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size < 3) return 0;
   const std::size_t find_size = data[0] % 64;
   const std::size_t replace_size = data[1] % 8;
-  const std::size_t stretch = 1 + data[2] % 32;
+  const std::size_t piece = 1 + data[2] % 32;
   if (size < 3 + find_size + replace_size) return 0;
   const char* bytes = reinterpret_cast<const char*>(data) + 3;
   const std::string find(bytes, find_size);
@@ -40,15 +41,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::abort();
     return Module1::Answer::No;
   };
-  Module1::Conversion conversion(path, stretch);
-  const Module1::PassResult result = Module1::ReplaceInFile(conversion, path, find, replace, never);
+  const Module1::PassResult result = test::ReplaceIn(path, find, replace, never, piece);
 
   const std::string expected = test::ReferenceReplace(content, find, replace);
   const bool occurs = !find.empty() && content.find(find) != std::string::npos;
   if (test::ReadFile(path) != expected ||
       result != (occurs ? Module1::PassResult::Replaced : Module1::PassResult::NothingToReplace)) {
-    std::fprintf(stderr, "mismatch for find of %zu and replace of %zu bytes, stretch of %zu\n",
-                 find_size, replace_size, stretch);
+    std::fprintf(stderr, "mismatch for find of %zu and replace of %zu bytes, piece of %zu\n",
+                 find_size, replace_size, piece);
     std::abort();
   }
   return 0;

@@ -55,10 +55,8 @@ int main(int argc, char* argv[]) {
   };
   if (mode == "convert") {
     Unattended platform(ready);
-    return ConvertChosenJournal(platform, folder + "/journal.txt") ==
-                   ConvertOutcome::Completed
-               ? 0
-               : 1;
+    return ConvertChosenJournal(platform, folder + "/journal.txt") == ConvertOutcome::Completed ? 0
+                                                                                                : 1;
   }
   Module1::Conversion conversion(folder, target);
   if (mode == "folder") {

@@ -8,10 +8,10 @@
 #include <vector>
 
 // Stands in for the file-system calls of the code under test (open, openat, fstat, fstatat,
-// pread, pwrite, flock, readdir, close, fsync, renameat, unlinkat, the early flush, ...), which then reach the C library as usual.
-// While armed it records every call and can make one of them fail, once, with a chosen error. A
-// failing fsync, or close of a file that was written, loses what that descriptor wrote, as Linux
-// does.
+// pread, pwrite, flock, readdir, close, fsync, renameat, unlinkat, the early flush, ...), which
+// then reach the C library as usual. While armed it records every call and can make one of them
+// fail, once, with a chosen error. A failing fsync, or close of a file that was written, loses what
+// that descriptor wrote, as Linux does.
 namespace faults {
 
 struct Call {

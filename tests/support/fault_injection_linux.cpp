@@ -1,7 +1,7 @@
+#include <dirent.h>
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <linux/aio_abi.h>
-#include <dirent.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -13,13 +13,13 @@
 #include <cstdarg>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <map>
+#include <mutex>
 #include <optional>
 #include <set>
-#include <mutex>
 #include <thread>
 #include <utility>
-#include <functional>
 
 #include "tests/support/fault_injection.hpp"
 

@@ -11,8 +11,8 @@
 #include <system_error>
 #include <vector>
 
-#include "conversion/engine.hpp"
 #include "conversion/ask_user.hpp"
+#include "conversion/engine.hpp"
 
 namespace test {
 
