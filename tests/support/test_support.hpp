@@ -119,7 +119,8 @@ struct ScriptedAnswers {
   }
 };
 
-// Restores the current directory, which Windows' open-file dialog changes.
+// Restores the current directory, which tests move away from the journal and Windows' open-file
+// dialog changes.
 class KeepCurrentDirectory {
  public:
   KeepCurrentDirectory() : saved_(std::filesystem::current_path()) {}

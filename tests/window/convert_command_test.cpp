@@ -31,6 +31,8 @@ class ConvertCommandTest : public testing::Test {
 
   test::TempDir start;
   test::TempDir journals;
+  // Last, so that it is restored first: Windows cannot remove a current directory.
+  test::KeepCurrentDirectory keep_directory;
 };
 
 // The output lands beside the journal, never in the folder the program started in, replaces

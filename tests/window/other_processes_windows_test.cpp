@@ -62,6 +62,8 @@ class OtherProcessesTest : public testing::Test {
 
   test::TempDir start;
   test::TempDir folder;
+  // Last, so that it is restored first: Windows cannot remove a current directory.
+  test::KeepCurrentDirectory keep_directory;
   const std::string journal = folder / "journal.txt";
   const std::string output = folder / "TabDelimJournal.txt";
 };

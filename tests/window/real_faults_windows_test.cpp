@@ -43,6 +43,8 @@ class RealFaultsTest : public testing::Test {
 
   test::TempDir start;
   test::TempDir folder;
+  // Last, so that it is restored first: Windows cannot remove a current directory.
+  test::KeepCurrentDirectory keep_directory;
   const std::string journal = folder / "journal.txt";
   const std::string output = folder / "TabDelimJournal.txt";
 
@@ -53,6 +55,23 @@ class RealFaultsTest : public testing::Test {
     return attributes & ~(FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_NORMAL);
   }
 };
+
+// A folder where the conversion's hidden lock file goes: the prompt names that name and says
+// what stands there, and the conversion goes on once the folder is gone.
+TEST_F(RealFaultsTest, AFolderInThePlaceOfTheLockFileIsNamed) {
+  const std::string lock = folder / ".TabDelimJournal.txt.lock";
+  std::filesystem::create_directory(test::PathOf(lock));
+  test::ScriptedPlatform platform(journal);
+  platform.answers = {{Module1::Answer::Yes, [&] { std::filesystem::remove(test::PathOf(lock)); }}};
+  EXPECT_EQ(ConvertChosenJournal(platform, journal), ConvertOutcome::Completed);
+  ASSERT_EQ(platform.boxes.size(), 2u);
+  const std::string& prompt = platform.boxes[0].prompt;
+  EXPECT_TRUE(prompt.starts_with("Error 5 processing file ")) << prompt;
+  EXPECT_NE(prompt.find("\\.TabDelimJournal.txt.lock\r\nA folder has the name of the lock file"),
+            std::string::npos)
+      << prompt;
+  EXPECT_EQ(test::ReadFile(output), test::ReferenceConversion(kJournal));
+}
 
 TEST_F(RealFaultsTest, AJournalLockedByAnotherProgramIsConvertedOnceItIsReleased) {
   OtherProgramsHandle other(journal, GENERIC_READ, 0);
