@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QMessageBox>
 #include <QSettings>
 #include <QUrl>
@@ -20,11 +21,26 @@ QString StartFolder() {
   return last.isLocalFile() ? last.toLocalFile() : QDir::currentPath();
 }
 
+// The dialog records the folder it was showing, which is not the journal's when the journal's
+// path was typed in full (in Qt's dialog or GTK's): the journal's folder goes in its place, once
+// the dialog has gone and saved its own.
+void KeepFolderOf(const QString& chosen) {
+  QSettings history(QSettings::UserScope, QStringLiteral("QtProject"));
+  history.setValue(QStringLiteral("FileDialog/lastVisited"),
+                   QUrl::fromLocalFile(QFileInfo(chosen).absolutePath()).toString());
+  history.sync();
+  if (history.status() != QSettings::NoError) {
+    qWarning("The open dialog's folder could not be kept in %s",
+             qUtf8Printable(history.fileName()));
+  }
+}
+
 }  // namespace
 
 std::string QtPlatform::ShowOpen(const std::string& DialogTitle) {
   const QString chosen =
       QFileDialog::getOpenFileName(parent_, QString::fromStdString(DialogTitle), StartFolder());
+  if (!chosen.isEmpty()) KeepFolderOf(chosen);
   // File names are bytes on Linux; encodeName gives back the very bytes of the chosen name.
   return QFile::encodeName(chosen).toStdString();
 }

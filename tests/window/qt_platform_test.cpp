@@ -180,4 +180,45 @@ TEST(QtPlatform, TheOpenDialogStartsInTheFolderItWasLastIn) {
   EXPECT_EQ(opens_in(), journals_path);
 }
 
+// Paths typed in full into the name box: a folder, which the dialog goes into, and then a
+// journal in another folder, which it takes from there. The next dialog opens in the journal's
+// folder, not in the one the dialog was showing.
+TEST(QtPlatform, TheNextDialogOpensInTheFolderOfAJournalWhosePathWasTyped) {
+  test::TempDir typed_folder;
+  test::TempDir journals;
+  const QString typed_folder_path = QFile::decodeName(typed_folder.path().c_str());
+  const QString journals_path = QFile::decodeName(journals.path().c_str());
+  const std::string journal = journals / "journal.txt";
+  test::WriteFile(journal, "x");
+  SetLastVisited(QUrl());
+  QWidget window;
+  QtPlatform platform(&window);
+  QString went_into;
+  std::string chosen;
+
+  WhenModalAppears<QFileDialog>(
+      [&](QFileDialog* dialog) {
+        auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+        ASSERT_TRUE(name);
+        // Set whole, as a paste: typed key by key, the completer's list may take the Return.
+        name->setText(typed_folder_path);
+        QTest::keyClick(name, Qt::Key_Return);
+        went_into = dialog->directory().absolutePath();
+        name->setText(QFile::decodeName(journal.c_str()));
+        QTest::keyClick(name, Qt::Key_Return);
+      },
+      [&] { chosen = platform.ShowOpen("Browse to Journal"); });
+  EXPECT_EQ(went_into.toStdString(), typed_folder_path.toStdString());
+  EXPECT_EQ(chosen, journal);
+
+  QString opens_in;
+  WhenModalAppears<QFileDialog>(
+      [&](QFileDialog* dialog) {
+        opens_in = dialog->directory().absolutePath();
+        dialog->reject();
+      },
+      [&] { EXPECT_EQ(platform.ShowOpen("Browse to Journal"), ""); });
+  EXPECT_EQ(opens_in.toStdString(), journals_path.toStdString());
+}
+
 }  // namespace
