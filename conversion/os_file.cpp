@@ -29,6 +29,21 @@ bool TryWithWaits(const std::function<bool()>& attempt,
   return attempt();
 }
 
+std::error_code ChangedWhileReadError() {
+  static const ExplainedErrors changed("The journal changed while it was read");
+  return {kExplainedNumbers.changed_while_read, changed};
+}
+
+std::error_code ShortenedError() {
+  static const ExplainedErrors shortened("The file was shortened while it was read");
+  return {kExplainedNumbers.shortened, shortened};
+}
+
+std::error_code FolderBusyError() {
+  static const ExplainedErrors busy("Another conversion of this folder is running");
+  return {kExplainedNumbers.folder_busy, busy};
+}
+
 std::string PendingPrefix(const std::string& target) {
   std::string prefix;
   prefix.reserve(target.size() + 2);

@@ -111,18 +111,10 @@ std::error_code StateOf(const File& file, FileState& state) {
   return {};
 }
 
-// EAGAIN: as the system says of a call that may succeed if made again, which is the user's
-// choice here.
-std::error_code ChangedWhileReadError() {
-  static const ExplainedErrors changed("The journal changed while it was read");
-  return {EAGAIN, changed};
-}
-
-// EIO, what a read of the lost part of a mapped file would have answered.
-std::error_code ShortenedError() {
-  static const ExplainedErrors shortened("The file was shortened while it was read");
-  return {EIO, shortened};
-}
+// EAGAIN, as the system says of a call that may succeed if made again (which is the user's
+// choice here), and as the lock call itself answers; EIO, what a read of a lost part of a file
+// answers.
+const ExplainedNumbers kExplainedNumbers = {EAGAIN, EIO, EWOULDBLOCK};
 
 std::error_code ReadAt(const File& file, char* buffer, std::size_t size, std::uint64_t offset,
                        std::size_t& got) {
@@ -243,12 +235,6 @@ std::error_code LockFolder(const Folder& folder, const std::string&, File& lock,
   }
   if (failure == EWOULDBLOCK || failure == EINTR) return FolderBusyError();
   return {failure, std::system_category()};
-}
-
-// EAGAIN, as the lock call itself answers.
-std::error_code FolderBusyError() {
-  static const ExplainedErrors busy("Another conversion of this folder is running");
-  return {EWOULDBLOCK, busy};
 }
 
 std::error_code WriteAt(const File& file, std::string_view bytes, std::uint64_t offset) {

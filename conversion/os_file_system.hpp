@@ -42,6 +42,15 @@ std::error_code CarryOver(const File& file, const TargetKind& replaced);
 
 std::error_code AccessDeniedError();
 
+// The system's numbers for the errors whose words are the program's own (os_file.cpp): each
+// the number of a call that may succeed if made again, or of a read past the end.
+struct ExplainedNumbers {
+  int changed_while_read;
+  int shortened;
+  int folder_busy;
+};
+extern const ExplainedNumbers kExplainedNumbers;
+
 std::uint64_t ProcessNumber();
 
 // The names in `folder`; what cannot be listed is left out.

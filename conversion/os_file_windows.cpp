@@ -225,18 +225,10 @@ std::error_code StateOf(const File& file, FileState& state) {
   return {};
 }
 
-// ERROR_RETRY, the system's number for an operation that may succeed if made again, which is the
-// user's choice here; its own words would not tell the cause.
-std::error_code ChangedWhileReadError() {
-  static const ExplainedErrors changed("The journal changed while it was read");
-  return {ERROR_RETRY, changed};
-}
-
-// ERROR_HANDLE_EOF, what the system answers a read at the end of a file.
-std::error_code ShortenedError() {
-  static const ExplainedErrors shortened("The file was shortened while it was read");
-  return {ERROR_HANDLE_EOF, shortened};
-}
+// ERROR_RETRY, the system's number for an operation that may succeed if made again (which is
+// the user's choice here), ERROR_HANDLE_EOF for a read at the end of a file, and the sharing
+// violation that the lock file's open meets: the system's own words would not tell the cause.
+const ExplainedNumbers kExplainedNumbers = {ERROR_RETRY, ERROR_HANDLE_EOF, ERROR_SHARING_VIOLATION};
 
 // Windows has no early flush of its own to keep: it writes behind by itself.
 struct EarlyFlush::State {};
@@ -341,11 +333,6 @@ void RemoveUnlessOwned(const Folder& folder, const std::string& name, const File
   FILE_DISPOSITION_INFO disposition{};
   disposition.DeleteFile = TRUE;
   ::SetFileInformationByHandle(handle, FileDispositionInfo, &disposition, sizeof disposition);
-}
-
-std::error_code FolderBusyError() {
-  static const ExplainedErrors busy("Another conversion of this folder is running");
-  return {ERROR_SHARING_VIOLATION, busy};
 }
 
 // A hidden file beside the target, opened sharing nothing and deleted by the system when the

@@ -247,14 +247,18 @@ using faults::Real;
 
 extern "C" {
 
-int open(const char* path, int flags, ...) {
-  mode_t mode = 0;
-  if ((flags & O_CREAT) != 0 || (flags & O_TMPFILE) == O_TMPFILE) {
-    va_list arguments;
-    va_start(arguments, flags);
-    mode = va_arg(arguments, mode_t);
-    va_end(arguments);
+// The mode that follows the flags of an open that may create a file.
+#define KJP_MODE_AFTER(flags)                                       \
+  mode_t mode = 0;                                                  \
+  if (((flags)&O_CREAT) != 0 || ((flags)&O_TMPFILE) == O_TMPFILE) { \
+    va_list arguments;                                              \
+    va_start(arguments, flags);                                     \
+    mode = va_arg(arguments, mode_t);                               \
+    va_end(arguments);                                              \
   }
+
+int open(const char* path, int flags, ...) {
+  KJP_MODE_AFTER(flags)
   if (Fails(OpenName("open", flags).c_str(), path)) return -1;
   const int fd = Real<int (*)(const char*, int, ...)>("open")(path, flags, mode);
   faults::Opened(fd, path, flags);
@@ -262,13 +266,7 @@ int open(const char* path, int flags, ...) {
 }
 
 int openat(int at, const char* name, int flags, ...) {
-  mode_t mode = 0;
-  if ((flags & O_CREAT) != 0 || (flags & O_TMPFILE) == O_TMPFILE) {
-    va_list arguments;
-    va_start(arguments, flags);
-    mode = va_arg(arguments, mode_t);
-    va_end(arguments);
-  }
+  KJP_MODE_AFTER(flags)
   const std::string path = PathAt(at, name);
   if (Fails(OpenName("openat", flags).c_str(), path)) return -1;
   const int fd = Real<int (*)(int, const char*, int, ...)>("openat")(at, name, flags, mode);
