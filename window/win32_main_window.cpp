@@ -320,6 +320,12 @@ HRESULT Form1::TakeDropped(std::string journal) {
   if (!::PostMessageW(window_, kConvertDropped, 0, 0)) return HRESULT_FROM_WIN32(::GetLastError());
   busy_ = true;
   dropped_ = std::move(journal);
+  // The drag's source, the file manager, is the foreground window, and a box this window owns
+  // would open behind it. The target of a drop may take the foreground, and does so now, before
+  // the command shows anything: in front of the file manager, and active (were that refused,
+  // Windows would flash the window's button instead).
+  ::SetWindowPos(window_, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+  ::SetForegroundWindow(window_);
   return S_OK;
 }
 
