@@ -42,11 +42,10 @@ class ComApartment {
 
 // The program's name among the session's objects, held from its start to its end: the installer
 // and the uninstaller look for it and ask the player to close the program before they replace
-// or remove its files (cmake/windows-package/NSIS.template.in names it too).
+// or remove its files.
 class RunningMark {
  public:
-  RunningMark()
-      : handle_(::CreateMutexW(nullptr, FALSE, L"Local\\KelthavenJournalParser-running")) {}
+  RunningMark() : handle_(::CreateMutexW(nullptr, FALSE, L"" KJP_RUNNING_MUTEX)) {}
   RunningMark(const RunningMark&) = delete;
   RunningMark& operator=(const RunningMark&) = delete;
   ~RunningMark() {

@@ -9,6 +9,10 @@ else()
   set(KJP_VERSION_TEXT "${PROJECT_VERSION_MAJOR}.${PROJECT_VERSION_MINOR}")
 endif()
 
+# The mutex's name as a string literal writes it, in C and in the CPack configuration alike:
+# its backslash doubled.
+string(REPLACE "\\" "\\\\" KJP_RUNNING_MUTEX_LITERAL "${KJP_RUNNING_MUTEX}")
+
 # The release date as a Debian changelog writes it ("Fri, 18 Dec 2026") and a manual page
 # ("December 2026"); the day of the week by Sakamoto's method.
 string(REGEX MATCH "^([0-9][0-9][0-9][0-9])-([0-9][0-9])-([0-9][0-9])$" kjp_date "${KJP_RELEASE_DATE}")

@@ -24,6 +24,9 @@ set(CPACK_KJP_LegalCopyright "${KJP_COPYRIGHT}")
 set(CPACK_KJP_ProductName "${PROJECT_NAME}")
 set(CPACK_KJP_VERSION_QUAD ${PROJECT_VERSION})
 set(CPACK_KJP_VERSION_TEXT ${KJP_VERSION_TEXT})
+# The installer and the uninstaller ask for the program to be closed while it holds this; CPack
+# writes it into its configuration as it is, so as a string literal.
+set(CPACK_KJP_RUNNING_MUTEX "${KJP_RUNNING_MUTEX_LITERAL}")
 # The installer's name says what it is; the ZIP's stays the package's.
 configure_file(${PROJECT_SOURCE_DIR}/packaging/windows-generators.cmake.in windows-generators.cmake
                @ONLY)

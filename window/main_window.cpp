@@ -258,6 +258,11 @@ void Form1::dropEvent(QDropEvent* event) {
   if (journal.empty()) return event->ignore();
   event->setDropAction(Qt::CopyAction);
   event->accept();
+  // The drag's source, the file manager, is the active window, and a box that this window opens
+  // could stay behind it: the window comes to the front and asks for the focus, before the
+  // command shows anything.
+  raise();
+  activateWindow();
   // The drag's source waits for the drop to be over, so the command runs after it, from the
   // event loop; until then the window is busy already, and takes no click and no other drop.
   busy_ = true;

@@ -2,21 +2,14 @@
 
 #include <commctrl.h>
 #include <oleacc.h>
-#include <shellapi.h>
 
 #include <algorithm>
-#include <cmath>
-#include <cstdint>
-#include <cstdlib>
-#include <cwchar>
-#include <optional>
 #include <utility>
-#include <vector>
 
 #include "conversion/win32_text.hpp"
 #include "window/convert_command.hpp"
-#include "window/journal_drop.hpp"
 #include "window/win32_platform.hpp"
+#include "window/win32_text_fit.hpp"
 
 namespace {
 
@@ -58,58 +51,6 @@ ControlClass ClassOf(const Control& row) {
   return {L"STATIC", SS_CENTER | SS_NOPREFIX | lines};
 }
 
-UniqueFont DesignFont(const char* face_name, double points, UINT dpi) {
-  LOGFONTW font{};
-  // Points in hundredths keep 9.75 exact.
-  const int centipoints = static_cast<int>(std::lround(points * 100));
-  font.lfHeight = -::MulDiv(centipoints, static_cast<int>(dpi), 7200);
-  font.lfWeight = FW_NORMAL;
-  font.lfCharSet = DEFAULT_CHARSET;
-  font.lfQuality = DEFAULT_QUALITY;
-  const std::wstring face = Widen(face_name);
-  std::wcsncpy(font.lfFaceName, face.c_str(), LF_FACESIZE - 1);
-  return UniqueFont(::CreateFontIndirectW(&font));
-}
-
-// The system's message font at this DPI; none leaves the controls with the system font.
-std::optional<LOGFONTW> MessageFont(UINT dpi) {
-  NONCLIENTMETRICSW metrics{};
-  metrics.cbSize = sizeof metrics;
-  if (!::SystemParametersInfoForDpi(SPI_GETNONCLIENTMETRICS, sizeof metrics, &metrics, 0, dpi)) {
-    return std::nullopt;
-  }
-  return metrics.lfMessageFont;
-}
-
-// The controls' fonts: the message font for the rows without a face of their own, and the
-// rows' own, grown with the message font; every one shrunk by `shrink`.
-struct Fonts {
-  UniqueFont message;
-  std::array<UniqueFont, Form1Layout::kControls.size()> design;
-
-  HFONT of(std::size_t row) const {
-    return Form1Layout::kControls[row].font.face ? design[row].get() : message.get();
-  }
-};
-
-Fonts MakeFonts(UINT dpi, const std::optional<LOGFONTW>& message, double shrink) {
-  Fonts fonts;
-  double system_points = Form1Layout::kDesignSystemPoints;
-  if (message) {
-    LOGFONTW font = *message;
-    if (shrink != 1) font.lfHeight = static_cast<LONG>(std::lround(font.lfHeight * shrink));
-    fonts.message = UniqueFont(::CreateFontIndirectW(&font));
-    system_points = std::abs(message->lfHeight) * 72.0 / dpi;
-  }
-  for (std::size_t row = 0; row < fonts.design.size(); ++row) {
-    const Control& control = Form1Layout::kControls[row];
-    if (!control.font.face) continue;
-    fonts.design[row] =
-        DesignFont(control.font.face, Form1Layout::FontPoints(control, system_points, shrink), dpi);
-  }
-  return fonts;
-}
-
 // The explanation is there to be read, not to be typed in: it never keeps the focus, so Tab,
 // Enter and Escape always reach the window (an edit box with the focus would keep Tab and
 // close the window on Escape). The focus goes back to the button, the window's one stop.
@@ -137,159 +78,6 @@ LRESULT CALLBACK Text1Proc(HWND box, UINT message, WPARAM wparam, LPARAM lparam,
       break;
   }
   return ::DefSubclassProc(box, message, wparam, lparam);
-}
-
-// The DrawText flags with which each kind of control draws its text: the button on one line in
-// its middle, the labels as SS_CENTER (with SS_CENTERIMAGE, one line) does, the text box its
-// lines centred.
-UINT DrawFormat(const Control& row) {
-  switch (row.kind) {
-    case Kind::PushButton:
-      return DT_CENTER | DT_VCENTER | DT_SINGLELINE;
-    case Kind::TextBox:
-      return DT_CENTER | DT_EXPANDTABS | DT_NOPREFIX;
-    case Kind::Label:
-      break;
-  }
-  const UINT lines =
-      row.alignment == Form1Layout::Alignment::Centred ? DT_SINGLELINE | DT_VCENTER : 0;
-  return DT_CENTER | DT_EXPANDTABS | DT_WORDBREAK | DT_NOPREFIX | lines;
-}
-
-// Where `text` lies when DrawText draws it in a `width` by `height` rectangle: the box it
-// computes, joined with the ink it leaves. Under Wine a line's ink can run several pixels wider
-// than the box; on Windows a ClearType fringe can pass it.
-Form1Layout::Rect DrawnExtent(HDC dc, HFONT font, const std::wstring& text, int width, int height,
-                              UINT format) {
-  const HGDIOBJ font_before = ::SelectObject(dc, font ? font : ::GetStockObject(SYSTEM_FONT));
-  RECT box{0, 0, width, height};
-  ::DrawTextW(dc, text.c_str(), static_cast<int>(text.size()), &box, DT_CALCRECT | format);
-  const int box_width = box.right - box.left;
-  const int box_height = box.bottom - box.top;
-  ::SelectObject(dc, font_before);
-  Form1Layout::Rect extent{(width - box_width) / 2,
-                           format & DT_VCENTER ? (height - box_height) / 2 : 0, box_width,
-                           box_height};
-  // A text whose box does not fit does not fit: its ink need not be looked at.
-  if (box_width > width || box_height > height) return extent;
-
-  // Drawn on white with room around it, as the control draws it but unclipped.
-  const int pad = std::max(8, width / 8);
-  const int canvas_width = width + 2 * pad;
-  const int canvas_height = height + 2 * pad;
-  BITMAPINFO info{};
-  info.bmiHeader.biSize = sizeof info.bmiHeader;
-  info.bmiHeader.biWidth = canvas_width;
-  info.bmiHeader.biHeight = -canvas_height;
-  info.bmiHeader.biPlanes = 1;
-  info.bmiHeader.biBitCount = 32;
-  info.bmiHeader.biCompression = BI_RGB;
-  void* bits = nullptr;
-  const UniqueBitmap canvas(::CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0));
-  const std::unique_ptr<HDC__, decltype(&::DeleteDC)> memory(::CreateCompatibleDC(dc), &::DeleteDC);
-  // Without a canvas the box is all there is to go by.
-  if (!canvas.get() || !memory) return extent;
-  const HGDIOBJ canvas_before = ::SelectObject(memory.get(), canvas.get());
-  const HGDIOBJ memory_font_before =
-      ::SelectObject(memory.get(), font ? font : ::GetStockObject(SYSTEM_FONT));
-  auto* const pixels = static_cast<std::uint32_t*>(bits);
-  std::fill_n(pixels, static_cast<std::size_t>(canvas_width) * canvas_height, 0xFFFFFFu);
-  ::SetTextColor(memory.get(), RGB(0, 0, 0));
-  ::SetBkMode(memory.get(), TRANSPARENT);
-  RECT at{pad, pad, pad + width, pad + height};
-  ::DrawTextW(memory.get(), text.c_str(), static_cast<int>(text.size()), &at, format | DT_NOCLIP);
-  ::GdiFlush();
-  int left = canvas_width, top = canvas_height, right = -1, bottom = -1;
-  for (int y = 0; y < canvas_height; ++y) {
-    for (int x = 0; x < canvas_width; ++x) {
-      if ((pixels[static_cast<std::size_t>(y) * canvas_width + x] & 0xFFFFFFu) == 0xFFFFFFu) {
-        continue;
-      }
-      left = std::min(left, x);
-      right = std::max(right, x);
-      top = std::min(top, y);
-      bottom = std::max(bottom, y);
-    }
-  }
-  ::SelectObject(memory.get(), memory_font_before);
-  ::SelectObject(memory.get(), canvas_before);
-  if (right < 0) return extent;
-  // With a pixel clear around the ink: a text whose ink runs to the control's edge may be cut.
-  const int ink_left = std::min(extent.left, left - pad - 1);
-  const int ink_top = std::min(extent.top, top - pad - 1);
-  const int ink_right = std::max(extent.left + extent.width, right - pad + 2);
-  const int ink_bottom = std::max(extent.top + extent.height, bottom - pad + 2);
-  return {ink_left, ink_top, ink_right - ink_left, ink_bottom - ink_top};
-}
-
-// The window at `dpi` in the message font, within `largest` pixels of client area, with the
-// fonts it was fitted with.
-std::pair<Form1Layout::Fit, Fonts> FitWindow(HDC dc, UINT dpi,
-                                             const std::optional<LOGFONTW>& message,
-                                             Form1Layout::Size largest) {
-  // The button's edge and the room its focus rectangle takes, on each side.
-  const int button_x = ::MulDiv(6, static_cast<int>(dpi), 96);
-  const int button_y = ::MulDiv(4, static_cast<int>(dpi), 96);
-  std::array<std::wstring, Form1Layout::kControls.size()> texts;
-  for (std::size_t row = 0; row < texts.size(); ++row) {
-    texts[row] = Widen(Form1Layout::kControls[row].text);
-  }
-  Fonts fonts = MakeFonts(dpi, message, 1);
-  double made_for = 1;
-  const auto extent = [&](std::size_t row, const Form1Layout::Rect& room, double shrink) {
-    if (shrink != made_for) {
-      fonts = MakeFonts(dpi, message, shrink);
-      made_for = shrink;
-    }
-    const Control& control = Form1Layout::kControls[row];
-    if (control.kind != Kind::PushButton) {
-      return DrawnExtent(dc, fonts.of(row), texts[row], room.width, room.height,
-                         DrawFormat(control));
-    }
-    // The text within the edges, with the edges around it.
-    const Form1Layout::Rect inner =
-        DrawnExtent(dc, fonts.of(row), texts[row], room.width - 2 * button_x,
-                    room.height - 2 * button_y, DrawFormat(control));
-    return Form1Layout::Rect{inner.left, inner.top, inner.width + 2 * button_x,
-                             inner.height + 2 * button_y};
-  };
-  const Form1Layout::Fit fit = Form1Layout::FitTexts(dpi, largest, extent);
-  if (fit.shrink != made_for) fonts = MakeFonts(dpi, message, fit.shrink);
-  return {fit, std::move(fonts)};
-}
-
-// The files of a dragged data object, held until it goes; none when it carries no files (text,
-// or items that are not files, such as those in a ZIP folder).
-class DraggedFiles {
- public:
-  explicit DraggedFiles(IDataObject* data) {
-    FORMATETC format{CF_HDROP, nullptr, DVASPECT_CONTENT, -1, TYMED_HGLOBAL};
-    held_ = data && SUCCEEDED(data->GetData(&format, &medium_));
-  }
-  DraggedFiles(const DraggedFiles&) = delete;
-  DraggedFiles& operator=(const DraggedFiles&) = delete;
-  ~DraggedFiles() {
-    if (held_) ::ReleaseStgMedium(&medium_);
-  }
-
-  HDROP get() const {
-    return held_ && medium_.tymed == TYMED_HGLOBAL ? static_cast<HDROP>(medium_.hGlobal) : nullptr;
-  }
-
- private:
-  STGMEDIUM medium_{};
-  bool held_ = false;
-};
-
-// Each file of the drop, as JournalOfDrop takes it: a name with no UTF-8 form is an empty one.
-std::vector<std::string> ItemsOf(HDROP drop) {
-  std::vector<std::string> items(::DragQueryFileW(drop, 0xFFFFFFFF, nullptr, 0));
-  for (UINT item = 0; item < items.size(); ++item) {
-    std::wstring name(::DragQueryFileW(drop, item, nullptr, 0) + 1, L'\0');
-    name.resize(::DragQueryFileW(drop, item, name.data(), static_cast<UINT>(name.size())));
-    if (name.empty() || !NarrowExactly(name, items[item])) items[item].clear();
-  }
-  return items;
 }
 
 bool RegisterForm1Class(HINSTANCE instance, WNDPROC procedure) {
@@ -499,8 +287,7 @@ void Form1::Arrange(UINT dpi, const RECT* suggested) {
       ::SendMessageW(controls_[row], EM_SETMARGINS, EC_LEFTMARGIN | EC_RIGHTMARGIN, 0);
     }
   }
-  design_fonts_ = std::move(fonts.design);
-  message_font_ = std::move(fonts.message);
+  fonts_ = std::move(fonts);
   ::InvalidateRect(window_, nullptr, TRUE);
 }
 
@@ -527,57 +314,18 @@ void Form1::RunCommand(const std::function<void()>& command) {
   if (::GetActiveWindow() == window_) ::SetFocus(button);
 }
 
-std::string Form1::JournalOf(IDataObject* data, DWORD allowed) const {
-  // The journal is only read: a drag that offers no copy (a move would have its source delete
-  // it) is refused.
-  if (busy_ || !(allowed & DROPEFFECT_COPY)) return {};
-  const DraggedFiles files(data);
-  if (!files.get()) return {};
-  return JournalOfDrop(ItemsOf(files.get()));
-}
-
-HRESULT Form1::DropTarget::QueryInterface(REFIID id, void** object) {
-  if (!object) return E_POINTER;
-  if (id == IID_IUnknown || id == IID_IDropTarget) {
-    *object = static_cast<IDropTarget*>(this);
-    return S_OK;
-  }
-  *object = nullptr;
-  return E_NOINTERFACE;
-}
-
-// What the cursor shows while the drag is over the window: a copy for a journal the window
-// takes, and "no" for everything else.
-HRESULT Form1::DropTarget::DragEnter(IDataObject* data, DWORD, POINTL, DWORD* effect) {
-  dragged_ = form_.JournalOf(data, *effect);
-  *effect = dragged_.empty() ? DROPEFFECT_NONE : DROPEFFECT_COPY;
-  return S_OK;
-}
-
-HRESULT Form1::DropTarget::DragOver(DWORD, POINTL, DWORD* effect) {
-  const bool taken = !dragged_.empty() && !form_.busy_ && (*effect & DROPEFFECT_COPY);
-  *effect = taken ? DROPEFFECT_COPY : DROPEFFECT_NONE;
-  return S_OK;
-}
-
-HRESULT Form1::DropTarget::DragLeave() {
-  dragged_.clear();
-  return S_OK;
-}
-
-HRESULT Form1::DropTarget::Drop(IDataObject* data, DWORD, POINTL, DWORD* effect) {
-  dragged_.clear();
-  std::string journal = form_.JournalOf(data, *effect);
-  *effect = DROPEFFECT_NONE;
-  if (journal.empty()) return S_OK;
+HRESULT Form1::TakeDropped(std::string journal) {
   // The drag's source waits for the drop to be over, so the command runs after it, from the
   // message loop; until then the window is busy already, and takes no click and no other drop.
-  if (!::PostMessageW(form_.window_, kConvertDropped, 0, 0)) {
-    return HRESULT_FROM_WIN32(::GetLastError());
-  }
-  form_.busy_ = true;
-  form_.dropped_ = std::move(journal);
-  *effect = DROPEFFECT_COPY;
+  if (!::PostMessageW(window_, kConvertDropped, 0, 0)) return HRESULT_FROM_WIN32(::GetLastError());
+  busy_ = true;
+  dropped_ = std::move(journal);
+  // The drag's source, the file manager, is the foreground window, and a box this window owns
+  // would open behind it. The target of a drop may take the foreground, and does so now, before
+  // the command shows anything: in front of the file manager, and active (were that refused,
+  // Windows would flash the window's button instead).
+  ::SetWindowPos(window_, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+  ::SetForegroundWindow(window_);
   return S_OK;
 }
 

@@ -1,19 +1,20 @@
 #pragma once
 
 #include <windows.h>
-// After windows.h, which they need.
+// After windows.h, which it needs.
 #include <oleacc.h>
-#include <oleidl.h>
 
 #include <array>
 #include <cstddef>
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 
 #include "window/form1_layout.hpp"
 #include "window/platform.hpp"
-#include "window/win32_font.hpp"
+#include "window/win32_drop_target.hpp"
+#include "window/win32_text_fit.hpp"
 
 // The program's only window on Win32, laid out from Form1's table in twips at the window's
 // own DPI, and laid out again when that changes.
@@ -58,41 +59,19 @@ class Form1 {
   struct RevokeDrop {
     void operator()(HWND window) const { ::RevokeDragDrop(window); }
   };
-  // A journal dropped on the window is converted as if it had been chosen in the dialog. Form1
-  // owns the target, so OLE's references count nothing; OLE lets go of it when it is revoked.
-  class DropTarget : public IDropTarget {
-   public:
-    explicit DropTarget(Form1& form) : form_(form) {}
-    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID id, void** object) override;
-    ULONG STDMETHODCALLTYPE AddRef() override { return 1; }
-    ULONG STDMETHODCALLTYPE Release() override { return 1; }
-    HRESULT STDMETHODCALLTYPE DragEnter(IDataObject* data, DWORD keys, POINTL at,
-                                        DWORD* effect) override;
-    HRESULT STDMETHODCALLTYPE DragOver(DWORD keys, POINTL at, DWORD* effect) override;
-    HRESULT STDMETHODCALLTYPE DragLeave() override;
-    HRESULT STDMETHODCALLTYPE Drop(IDataObject* data, DWORD keys, POINTL at,
-                                   DWORD* effect) override;
-
-   private:
-    Form1& form_;
-    // The journal of the drag over the window, or empty when it is refused.
-    std::string dragged_;
-  };
   static LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wparam, LPARAM lparam);
   LRESULT Handle(UINT message, WPARAM wparam, LPARAM lparam);
   bool MakeControls();
   void Arrange(UINT dpi, const RECT* suggested);
   void Annotate();
   void Command1_Click();
-  // The journal that a drag of `data` brings and the window takes, or empty when refused.
-  std::string JournalOf(IDataObject* data, DWORD allowed) const;
+  // A journal dropped on the window, converted as if it had been chosen in the dialog.
+  HRESULT TakeDropped(std::string journal);
   void RunCommand(const std::function<void()>& command);
 
   HWND window_ = nullptr;
   std::array<HWND, Form1Layout::kControls.size()> controls_{};
-  // The fonts of the rows that name a face; the others share the system's message font.
-  std::array<UniqueFont, Form1Layout::kControls.size()> design_fonts_;
-  UniqueFont message_font_;
+  Form1Fonts fonts_;
   // The control that has the focus while the window is inactive.
   HWND focus_ = nullptr;
   bool busy_ = false;
@@ -100,7 +79,9 @@ class Form1 {
   HRESULT annotation_ = E_FAIL;
   std::unique_ptr<IAccPropServices, ReleaseCom> annotations_;
   std::unique_ptr<Platform> platform_;
-  DropTarget drop_target_{*this};
+  Win32DropTarget drop_target_{
+      [this] { return busy_; },
+      [this](std::string journal) { return TakeDropped(std::move(journal)); }};
   HRESULT drop_registration_ = E_FAIL;
   std::unique_ptr<HWND__, RevokeDrop> registered_drop_;
   // The journal dropped, which the command takes once the drop is over.

@@ -4,13 +4,19 @@
 
 #include <QApplication>
 #include <QDropEvent>
+#include <QMessageBox>
 #include <QMimeData>
+#include <QProcess>
 #include <QPushButton>
 #include <QTest>
 #include <QTextEdit>
+#include <QTimer>
 #include <QUrl>
+#include <algorithm>
 #include <functional>
+#include <vector>
 
+#include "tests/support/qt_modals.hpp"
 #include "tests/support/reference.hpp"
 #include "tests/support/scripted_platform.hpp"
 #include "tests/support/test_support.hpp"
@@ -28,6 +34,28 @@ std::unique_ptr<QMimeData> Dragged(const QList<QUrl>& urls) {
   auto data = std::make_unique<QMimeData>();
   data->setUrls(urls);
   return data;
+}
+
+// The desktop's windows from the bottom to the top, as the window manager stacks them.
+std::vector<WId> Stacking() {
+  QProcess xprop;
+  xprop.start(QStringLiteral("xprop"), {QStringLiteral("-root"), QStringLiteral("-notype"),
+                                        QStringLiteral("_NET_CLIENT_LIST_STACKING")});
+  xprop.waitForFinished();
+  const QString listed = QString::fromLatin1(xprop.readAllStandardOutput());
+  std::vector<WId> windows;
+  for (const QString& word : listed.section(QLatin1Char('#'), 1).split(QLatin1Char(','))) {
+    windows.push_back(word.trimmed().toULongLong(nullptr, 16));
+  }
+  return windows;
+}
+
+// Whether `upper` is stacked above `lower`.
+bool InFrontOf(WId upper, WId lower) {
+  const std::vector<WId> windows = Stacking();
+  const auto top = std::find(windows.begin(), windows.end(), upper);
+  const auto bottom = std::find(windows.begin(), windows.end(), lower);
+  return top != windows.end() && bottom != windows.end() && top > bottom;
 }
 
 // Whether the window took the drag as it entered and moved over it, and the drop, as Qt's
@@ -158,6 +186,76 @@ TEST_F(MainWindowDropTest, TheCommandRunsOnceAtATimeWhateverStartsIt) {
   form->Command1->click();
   EXPECT_FALSE(Drag(*data).drop);
   ExpectConverted();
+}
+
+// The file manager a journal is dragged from is the active window, in front of ours: the window
+// comes to the front as the drop lands, so that the notice after it is in front of the file
+// manager and has the focus. Only a window manager decides that (tools/with-window-manager).
+TEST_F(MainWindowDropTest, TheBoxAfterADropIsInFrontAndHasTheFocus) {
+  if (QGuiApplication::platformName() != QLatin1String("xcb")) {
+    GTEST_SKIP() << "needs an X display with a window manager";
+  }
+  // Form1 with Qt's real boxes.
+  form = std::make_unique<Form1>();
+  platform = nullptr;
+  form->show();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+  // Another program's window over ours, which the window manager makes the active one.
+  const QRect frame = form->frameGeometry();
+  QProcess file_manager;
+  file_manager.start(
+      QStringLiteral("xmessage"),
+      {QStringLiteral("-name"), QStringLiteral("file-manager"), QStringLiteral("-geometry"),
+       QStringLiteral("%1x%2+%3+%4")
+           .arg(frame.width())
+           .arg(frame.height())
+           .arg(frame.x() + 40)
+           .arg(frame.y() + 40),
+       QStringLiteral("File manager")});
+  ASSERT_TRUE(file_manager.waitForStarted());
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !form->isActiveWindow(); }, 10000));
+  // The drag starts with a press in the file manager: the last thing the user did was there.
+  ASSERT_EQ(QProcess::execute(
+                QStringLiteral("xdotool"),
+                {QStringLiteral("search"), QStringLiteral("--sync"), QStringLiteral("--classname"),
+                 QStringLiteral("file-manager"), QStringLiteral("mousemove"),
+                 QStringLiteral("--window"), QStringLiteral("%1"), QStringLiteral("10"),
+                 QStringLiteral("10"), QStringLiteral("click"), QStringLiteral("1")}),
+            0);
+  const std::vector<WId> before = Stacking();
+  ASSERT_FALSE(before.empty());
+  const WId manager_window = before.back();
+  ASSERT_NE(manager_window, form->winId());
+
+  const auto data = Dragged({UrlOf(journal)});
+  EXPECT_TRUE(Drag(*data).drop);
+  bool in_front = false;
+  // A box that never has the focus is never answered: it fails the test rather than hold it up.
+  QTimer::singleShot(20000, form.get(), [] {
+    if (QWidget* box = QApplication::activeModalWidget()) {
+      ADD_FAILURE() << "the box after the drop never had the focus";
+      static_cast<QDialog*>(box)->reject();
+    }
+  });
+  bool answered = false;
+  const int boxes = test::AnswerEachModal(
+      [&](QDialog* box) {
+        EXPECT_EQ(qobject_cast<QMessageBox*>(box)->text(),
+                  QStringLiteral("File conversion complete"));
+        in_front = InFrontOf(box->winId(), manager_window);
+        answered = true;
+        box->accept();
+      },
+      // The command runs from the event loop once the drop is over.
+      [&] {
+        EXPECT_TRUE(
+            QTest::qWaitFor([&] { return answered && form->Command1->isEnabled(); }, 30000));
+      });
+  EXPECT_EQ(boxes, 1);
+  EXPECT_TRUE(in_front);
+  EXPECT_EQ(test::ReadFile(folder / "TabDelimJournal.txt"), test::ReferenceConversion(kJournal));
+  file_manager.kill();
+  file_manager.waitForFinished();
 }
 
 }  // namespace

@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 
 #include "tests/support/scripted_platform.hpp"
 #include "window/win32_main_window.hpp"
@@ -18,6 +20,29 @@ inline void PumpMessages() {
     ::TranslateMessage(&message);
     ::DispatchMessageW(&message);
   }
+}
+
+// Runs `act` on the first dialog window this thread shows, from a timer that fires inside the
+// dialog's own modal loop.
+inline void WhenADialogAppears(std::function<void(HWND)> act) {
+  static std::function<void(HWND)> pending;
+  pending = std::move(act);
+  ::SetTimer(nullptr, 0, 50, [](HWND, UINT, UINT_PTR timer, DWORD) {
+    HWND dialog = nullptr;
+    ::EnumThreadWindows(
+        ::GetCurrentThreadId(),
+        [](HWND window, LPARAM found) {
+          wchar_t name[16];
+          ::GetClassNameW(window, name, 16);
+          if (std::wstring(name) != L"#32770" || !::IsWindowVisible(window)) return TRUE;
+          *reinterpret_cast<HWND*>(found) = window;
+          return FALSE;
+        },
+        reinterpret_cast<LPARAM>(&dialog));
+    if (!dialog || !pending) return;
+    ::KillTimer(nullptr, timer);
+    std::exchange(pending, nullptr)(dialog);
+  });
 }
 
 // Form1 on the real window, shown, with the scripted desktop behind it.

@@ -99,6 +99,19 @@ class DraggedData : public IDataObject {
   UniqueGlobal drop_;
 };
 
+// Whether `upper` is in front of `lower`, further up the order of the desktop's windows.
+bool InFrontOf(HWND upper, HWND lower) {
+  for (HWND below = ::GetWindow(upper, GW_HWNDNEXT); below;
+       below = ::GetWindow(below, GW_HWNDNEXT)) {
+    if (below == lower) return true;
+  }
+  return false;
+}
+
+struct DestroyWindow {
+  void operator()(HWND window) const { ::DestroyWindow(window); }
+};
+
 // The effect the window answered as the drag entered it, moved over it and was dropped.
 struct Effects {
   DWORD enter = DROPEFFECT_NONE;
@@ -219,6 +232,55 @@ TEST_F(Win32Form1DropTest, TheCommandRunsOnceAtATimeWhateverStartsIt) {
                  reinterpret_cast<LPARAM>(button));
   EXPECT_EQ(Drag(data).drop, static_cast<DWORD>(DROPEFFECT_NONE));
   ExpectConverted();
+}
+
+// The file manager a journal is dragged from is the foreground window, in front of ours: the
+// window takes the foreground as the drop lands, so that the notice after it is in front of the
+// file manager and has the focus.
+TEST_F(Win32Form1DropTest, TheBoxAfterADropIsInFrontAndHasTheFocus) {
+  // Form1 with the real message boxes, once the scripted one's end has posted its quit.
+  form.reset();
+  platform = nullptr;
+  MSG quit;
+  while (::PeekMessageW(&quit, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE)) {
+  }
+  form = Form1::Create(::GetModuleHandleW(nullptr));
+  ASSERT_TRUE(form) << ::GetLastError();
+  form->Show(SW_SHOWNORMAL);
+  RECT frame;
+  ::GetWindowRect(form->window(), &frame);
+  const std::unique_ptr<HWND__, DestroyWindow> file_manager(::CreateWindowExW(
+      0, L"STATIC", L"File manager", WS_OVERLAPPEDWINDOW | WS_VISIBLE, frame.left + 40,
+      frame.top + 40, frame.right - frame.left, frame.bottom - frame.top, nullptr, nullptr,
+      ::GetModuleHandleW(nullptr), nullptr));
+  ASSERT_TRUE(file_manager) << ::GetLastError();
+  ::SetForegroundWindow(file_manager.get());
+  Pump();
+  ASSERT_EQ(::GetForegroundWindow(), file_manager.get());
+  ASSERT_TRUE(InFrontOf(file_manager.get(), form->window()));
+
+  const std::vector<std::string> files{journal};
+  DraggedData data(&files);
+  EXPECT_EQ(Drag(data).drop, static_cast<DWORD>(DROPEFFECT_COPY));
+  // Before the command runs.
+  EXPECT_EQ(::GetForegroundWindow(), form->window());
+  EXPECT_TRUE(InFrontOf(form->window(), file_manager.get()));
+
+  bool seen = false;
+  test::WhenADialogAppears([&](HWND box) {
+    seen = true;
+    EXPECT_EQ(TextOf(::GetDlgItem(box, 0xFFFF)), L"File conversion complete");
+    EXPECT_EQ(::GetForegroundWindow(), box);
+    EXPECT_EQ(::GetFocus(), ::GetDlgItem(box, IDOK));
+    EXPECT_TRUE(InFrontOf(box, file_manager.get()));
+    ::PostMessageW(box, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED),
+                   reinterpret_cast<LPARAM>(::GetDlgItem(box, IDOK)));
+  });
+  // The command runs from the message loop, and its end closes the window.
+  Pump();
+  EXPECT_TRUE(seen);
+  EXPECT_FALSE(form->window());
+  EXPECT_EQ(test::ReadFile(folder / "TabDelimJournal.txt"), test::ReferenceConversion(kJournal));
 }
 
 }  // namespace

@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <functional>
 #include <string>
 
 #include "conversion/win32_text.hpp"
@@ -32,28 +31,6 @@ class Win32PlatformTest : public testing::Test {
     }
   }
 
-  // Runs `act` on the first dialog window this thread shows, from a timer that fires
-  // inside the dialog's own modal loop.
-  static void WhenADialogAppears(std::function<void(HWND)> act) {
-    pending = std::move(act);
-    ::SetTimer(nullptr, 0, 50, [](HWND, UINT, UINT_PTR timer, DWORD) {
-      HWND dialog = nullptr;
-      ::EnumThreadWindows(
-          ::GetCurrentThreadId(),
-          [](HWND window, LPARAM found) {
-            wchar_t name[16];
-            ::GetClassNameW(window, name, 16);
-            if (std::wstring(name) != L"#32770" || !::IsWindowVisible(window)) return TRUE;
-            *reinterpret_cast<HWND*>(found) = window;
-            return FALSE;
-          },
-          reinterpret_cast<LPARAM>(&dialog));
-      if (!dialog || !pending) return;
-      ::KillTimer(nullptr, timer);
-      std::exchange(pending, nullptr)(dialog);
-    });
-  }
-
   static void Pump() { test::PumpMessages(); }
 
   static std::wstring TextOf(HWND window) {
@@ -62,7 +39,6 @@ class Win32PlatformTest : public testing::Test {
     return text;
   }
 
-  inline static std::function<void(HWND)> pending;
   std::unique_ptr<Form1> form;
 };
 
@@ -85,7 +61,7 @@ TEST_F(Win32PlatformTest, MessageBoxesShowTheirButtonsAndIconAndAnswerTheButtonP
   for (const auto& row : rows) {
     SCOPED_TRACE(row.press);
     bool seen = false;
-    WhenADialogAppears([&](HWND box) {
+    test::WhenADialogAppears([&](HWND box) {
       seen = true;
       EXPECT_EQ(::GetWindow(box, GW_OWNER), form->window());
       EXPECT_FALSE(::IsWindowEnabled(form->window()));
@@ -128,7 +104,7 @@ TEST_F(Win32PlatformTest, TheOpenDialogGivesTheChosenPathAsUtf8OrNothingWhenCanc
   }
 
   Win32Platform platform(form->window());
-  WhenADialogAppears([&](HWND dialog) {
+  test::WhenADialogAppears([&](HWND dialog) {
     EXPECT_EQ(TextOf(dialog), L"Browse to Journal");
     EXPECT_EQ(::GetWindow(dialog, GW_OWNER), form->window());
     ::SetDlgItemTextW(dialog, kFileName, journal.c_str());
@@ -137,7 +113,7 @@ TEST_F(Win32PlatformTest, TheOpenDialogGivesTheChosenPathAsUtf8OrNothingWhenCanc
   });
   EXPECT_EQ(platform.ShowOpen("Browse to Journal"), Narrow(journal.wstring()));
 
-  WhenADialogAppears([](HWND dialog) { ::PostMessageW(dialog, WM_COMMAND, IDCANCEL, 0); });
+  test::WhenADialogAppears([](HWND dialog) { ::PostMessageW(dialog, WM_COMMAND, IDCANCEL, 0); });
   EXPECT_EQ(platform.ShowOpen("Browse to Journal"), "");
   Pump();
   EXPECT_EQ(::GetFocus(), form->control(Form1Layout::Row::Command1));

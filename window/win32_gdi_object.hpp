@@ -4,8 +4,7 @@
 
 #include <utility>
 
-// Owns one GDI object (a font, a bitmap) and deletes it; moved, never copied, so no object is
-// freed twice.
+// Owns one GDI object and deletes it; moved, never copied, so no object is freed twice.
 template <typename Handle>
 class UniqueGdiObject {
  public:
@@ -32,5 +31,7 @@ class UniqueGdiObject {
   Handle object_ = nullptr;
 };
 
+// The controls' fonts.
 using UniqueFont = UniqueGdiObject<HFONT>;
+// The canvas text is drawn on to find its ink.
 using UniqueBitmap = UniqueGdiObject<HBITMAP>;
