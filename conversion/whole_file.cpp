@@ -108,7 +108,8 @@ FileError CopyContent(const os::File& from, std::string_view from_name, const os
   return {};
 }
 
-bool CopyJournal(Conversion& conversion, const std::string& FileName, const AskUser& ask) {
+bool CopyJournal(Conversion& conversion, const std::string& FileName, const AskUser& ask,
+                 const std::string& into) {
   os::File journal;
   os::FileState opened;
   // Each try copies the journal from its start as it is then.
@@ -121,7 +122,8 @@ bool CopyJournal(Conversion& conversion, const std::string& FileName, const AskU
   };
   return RunStep(FileName, ask, [&] { return os::OpenForInput(FileName, journal); }) &&
          RunStep(FileName, ask, [&] { return os::StateOf(journal, opened); }) &&
-         RunStep(FileName, ask, [&] { return os::EnterFolderOf(FileName); }) &&
+         RunStep(into.empty() ? FileName : into, ask,
+                 [&] { return os::EnterFolderOf(into.empty() ? FileName : into); }) &&
          conversion.Claim(ask) &&
          WriteWholeFile(conversion, conversion.work_path(), copy, ask, close_journal);
 }

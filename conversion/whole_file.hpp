@@ -38,9 +38,11 @@ FileError CopyContent(const os::File& from, std::string_view from_name, const os
                       Staging& out, std::string_view to_name);
 
 // The convert command's first step: copies the journal at `FileName` to the conversion's working
-// copy, a bare name, in the journal's folder, which becomes the current directory. The journal
-// is read piece by piece, never mapped: the game may rewrite it while we read it. Each step is
-// retried while the user answers Yes; false once the user gives up.
-bool CopyJournal(Conversion& conversion, const std::string& FileName, const AskUser& ask);
+// copy, a bare name, in the journal's folder, or in the folder of `into` when it is given; that
+// folder becomes the current directory. The journal is read piece by piece, never mapped: the
+// game may rewrite it while we read it. Each step is retried while the user answers Yes; false
+// once the user gives up.
+bool CopyJournal(Conversion& conversion, const std::string& FileName, const AskUser& ask,
+                 const std::string& into = {});
 
 }  // namespace Module1
