@@ -1,11 +1,13 @@
 #include "window/win32_platform.hpp"
 
+#include <commctrl.h>
 #include <shobjidl.h>
 
 #include <cstdio>
 #include <memory>
 #include <set>
 #include <string>
+#include <utility>
 
 #include "conversion/game_view_windows.hpp"
 #include "conversion/os_file.hpp"
@@ -28,12 +30,13 @@ struct ComRelease {
 template <typename Interface>
 using ComPtr = std::unique_ptr<Interface, ComRelease>;
 
-std::wstring PathOf(IShellItem* item) {
+// The item's path in the file system; fails for an item that has none.
+HRESULT PathOf(IShellItem* item, std::wstring& named) {
   wchar_t* path = nullptr;
-  std::wstring named;
-  if (SUCCEEDED(item->GetDisplayName(SIGDN_FILESYSPATH, &path))) named = path;
+  const HRESULT result = item->GetDisplayName(SIGDN_FILESYSPATH, &path);
+  if (SUCCEEDED(result)) named = path;
   ::CoTaskMemFree(path);
-  return named;
+  return result;
 }
 
 // An older game under Program Files sees its folder with what it wrote in the VirtualStore, and
@@ -57,14 +60,22 @@ class TwinFolders final : public IFileDialogEvents {
     IShellItem* shown = nullptr;
     if (FAILED(dialog->GetFolder(&shown))) return S_OK;
     const ComPtr<IShellItem> folder(shown);
-    const std::wstring path = PathOf(folder.get());
-    const std::wstring twin = path.empty() ? L"" : Module1::os::TwinFolderShown(path);
+    std::wstring path;
+    if (FAILED(PathOf(folder.get(), path))) return S_OK;
+    std::wstring twin = Module1::os::TwinFolderShown(path);
     if (twin.empty() || !seen_.insert(path).second) return S_OK;
-    IShellItem* item = nullptr;
-    if (SUCCEEDED(::SHCreateItemFromParsingName(twin.c_str(), nullptr, IID_PPV_ARGS(&item)))) {
-      const ComPtr<IShellItem> twin_item(item);
-      dialog->SetFolder(twin_item.get());
+    // The dialog enters another folder only once it is done entering this one: from its
+    // message loop, where the message posted here comes in turn.
+    IOleWindow* window = nullptr;
+    if (FAILED(dialog->QueryInterface(IID_PPV_ARGS(&window)))) return S_OK;
+    HWND hwnd = nullptr;
+    const HRESULT got = ComPtr<IOleWindow>(window)->GetWindow(&hwnd);
+    if (FAILED(got) || !::SetWindowSubclass(hwnd, Subclass, 0, reinterpret_cast<DWORD_PTR>(this))) {
+      return S_OK;
     }
+    dialog_ = dialog;
+    twin_ = std::move(twin);
+    ::PostMessageW(hwnd, ShowTwinMessage(), 0, 0);
     return S_OK;
   }
   HRESULT STDMETHODCALLTYPE OnFileOk(IFileDialog*) override { return S_OK; }
@@ -81,8 +92,31 @@ class TwinFolders final : public IFileDialogEvents {
   }
 
  private:
+  static UINT ShowTwinMessage() {
+    static const UINT message = ::RegisterWindowMessageW(L"KelthavenJournalParser-twin-folder");
+    return message;
+  }
+
+  // The twin is entered as the player would enter it: its path in the name box, and Open. The
+  // dialog's SetFolder would say the same, but Wine takes it for the next dialog only.
+  static LRESULT CALLBACK Subclass(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam,
+                                   UINT_PTR id, DWORD_PTR data) {
+    auto* twins = reinterpret_cast<TwinFolders*>(data);
+    if (message == ShowTwinMessage() && !twins->twin_.empty()) {
+      twins->dialog_->SetFileName(std::exchange(twins->twin_, {}).c_str());
+      ::SendMessageW(hwnd, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED),
+                     reinterpret_cast<LPARAM>(::GetDlgItem(hwnd, IDOK)));
+      twins->dialog_->SetFileName(L"");
+      return 0;
+    }
+    if (message == WM_NCDESTROY) ::RemoveWindowSubclass(hwnd, Subclass, id);
+    return ::DefSubclassProc(hwnd, message, wparam, lparam);
+  }
+
   // Named as the dialog names them, which is the same each time for one folder.
   std::set<std::wstring> seen_;
+  IFileDialog* dialog_ = nullptr;
+  std::wstring twin_;
 };
 
 }  // namespace
@@ -106,6 +140,7 @@ std::string Win32Platform::ShowOpen(const std::string& DialogTitle) {
   const ComPtr<IFileOpenDialog> dialog(made);
   TwinFolders twins;
   DWORD cookie = 0;
+  // Without them the dialog still shows every real folder as it is.
   const bool advised = SUCCEEDED(dialog->Advise(&twins, &cookie));
   dialog->SetTitle(Widen(DialogTitle).c_str());
   const HRESULT shown = dialog->Show(owner_);
@@ -115,7 +150,9 @@ std::string Win32Platform::ShowOpen(const std::string& DialogTitle) {
   if (FAILED(shown)) return failed(shown);
   IShellItem* result = nullptr;
   if (const HRESULT got = dialog->GetResult(&result); FAILED(got)) return failed(got);
-  const std::wstring chosen = PathOf(ComPtr<IShellItem>(result).get());
+  const ComPtr<IShellItem> item(result);
+  std::wstring chosen;
+  if (const HRESULT named = PathOf(item.get(), chosen); FAILED(named)) return failed(named);
   // The name must reach the file layer as it is: a name that has no UTF-8 form is refused.
   std::string name;
   if (!NarrowExactly(chosen, name)) {
