@@ -25,14 +25,16 @@ ConvertOutcome Convert(Platform& platform, const std::string& FileName) {
   bool copied = false;
   bool converted = false;
   {
-    // The output lands in that folder: the passes name it by its bare file name. The
-    // conversion ends here, its folder let go, before the outcome is reported.
+    // The output lands in that folder, the chosen journal's unless the game's writes go
+    // elsewhere: the passes name it by its bare file name. The conversion ends here, its
+    // folder let go, before the outcome is reported.
     Module1::WorkFilePath = kOutputName;
     Module1::Conversion conversion(Module1::WorkFilePath);
-    copied = (!view.elsewhere ||
-              Module1::RunStep(view.output_folder, ask,
-                               [&] { return Module1::os::MakeFolder(view.output_folder); })) &&
-             Module1::CopyJournal(conversion, view.journal, ask, view.elsewhere ? output : "");
+    copied =
+        (!view.elsewhere ||
+         Module1::RunStep(view.output_folder, ask,
+                          [&] { return Module1::os::MakeFolder(view.output_folder); })) &&
+        Module1::CopyJournal(conversion, view.journal, ask, view.elsewhere ? output : FileName);
     if (copied) converted = Module1::ConvertJournal(conversion, ask);
   }
   if (!copied) return Fail(platform, kCopyFailedNotice);
