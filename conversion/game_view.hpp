@@ -13,8 +13,8 @@ namespace Module1::os {
 struct GameView {
   // The file to read.
   std::string journal;
-  // The folder the output goes to (empty for the current one), and whether it is another than
-  // the chosen journal's, which the player does not see there.
+  // The folder the output goes to (empty for the current one), and whether it is where the
+  // player would not look for it: another than the chosen journal's, or the VirtualStore's.
   std::string output_folder;
   bool elsewhere = false;
 };

@@ -76,6 +76,13 @@ GameView AsChosen(const std::string& chosen) {
   return {chosen, chosen.substr(0, root ? end + 1 : end), false};
 }
 
+bool InVirtualStore(std::wstring_view path, const ProtectedPlaces& places) {
+  if (places.local_app_data.empty()) return false;
+  const std::wstring store =
+      std::wstring(WithoutTrailingSeparator(places.local_app_data)) + L"\\VirtualStore\\";
+  return path.size() > store.size() && SameName(path.substr(0, store.size()), store);
+}
+
 std::wstring KnownFolder(REFKNOWNFOLDERID id) {
   wchar_t* path = nullptr;
   std::wstring known;
@@ -133,7 +140,13 @@ GameView GameViewOf(const std::string& chosen, const std::string& output_name,
     return AsChosen(chosen);
   }
   const std::wstring twin = VirtualStoreTwin(full, places);
-  if (twin.empty()) return AsChosen(chosen);
+  if (twin.empty()) {
+    // A twin chosen as such, as the dialog shows the game's folder: the player takes it for
+    // the game's folder, where a spreadsheet does not find the output.
+    GameView view = AsChosen(chosen);
+    view.elsewhere = InVirtualStore(full, places);
+    return view;
+  }
   // The game reads its twin first; it writes to the twin what it may not write in its folder,
   // and the file it has a twin of.
   const std::wstring folder = FolderOf(full);

@@ -28,7 +28,8 @@ ProtectedPlaces PlacesOfThisUser();
 // compared without regard to case.
 std::wstring VirtualStoreTwin(std::wstring_view path, const ProtectedPlaces& places);
 
-// GameViewOf with the given places.
+// GameViewOf with the given places. A journal chosen in a twin is read and converted there, and
+// the output is named to the player, who took that folder for the game's.
 GameView GameViewOf(const std::string& chosen, const std::string& output_name,
                     const ProtectedPlaces& places);
 

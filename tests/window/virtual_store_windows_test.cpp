@@ -126,6 +126,15 @@ TEST_F(GameViewTest, TheGameReadsItsTwinFirstAndWritesWhereItMayOrWhereItsOutput
   }
 }
 
+TEST_F(GameViewTest, ATwinChosenAsSuchIsConvertedThereAndNamedToThePlayer) {
+  PutInTwin("journal.txt", "written");
+  const std::string chosen = test::Utf8(twin_folder / L"journal.txt");
+  const Module1::os::GameView view = ViewOf(chosen);
+  EXPECT_EQ(view.journal, chosen);
+  EXPECT_EQ(view.output_folder, test::Utf8(twin_folder));
+  EXPECT_TRUE(view.elsewhere);
+}
+
 TEST_F(GameViewTest, AFolderOutsideTheProtectedPlacesIsAsChosen) {
   const test::TempDir other;
   const std::string chosen = other / "journal.txt";
