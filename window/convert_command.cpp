@@ -5,7 +5,7 @@
 
 #include "conversion/conversion.hpp"
 #include "conversion/engine.hpp"
-#include "conversion/os_file.hpp"
+#include "conversion/game_view.hpp"
 #include "conversion/whole_file.hpp"
 
 namespace {
@@ -19,20 +19,30 @@ ConvertOutcome Convert(Platform& platform, const std::string& FileName) {
   const Module1::AskUser ask = [&platform](const std::string& prompt, const std::string& title) {
     return platform.ShowMessage(prompt, Buttons::YesNoCancel, title, Icon::None);
   };
+  // The journal as the game that wrote it sees it, and the folder where its writes go.
+  const Module1::os::GameView view = Module1::os::GameViewOf(FileName, kOutputName);
+  const std::string output = Module1::os::PathIn(view.output_folder, kOutputName);
   bool copied = false;
   bool converted = false;
   {
-    // The output lands beside the journal, in the folder the conversion holds, and the passes
-    // name it by its bare file name. The conversion ends here, its folder let go, before the
-    // outcome is reported.
-    Module1::Conversion conversion(Module1::os::SplitPath(FileName).first, kOutputName);
-    copied = Module1::CopyJournal(conversion, FileName, ask);
+    // The output lands in that folder, the chosen journal's unless the game's writes go
+    // elsewhere; the conversion holds it, and the passes name the output by its bare file name.
+    // The conversion ends here, its folder let go, before the outcome is reported.
+    Module1::Conversion conversion(view.output_folder.empty() ? "." : view.output_folder,
+                                   kOutputName);
+    copied = (!view.elsewhere ||
+              Module1::RunStep(view.output_folder, ask,
+                               [&] { return Module1::os::MakeFolder(view.output_folder); })) &&
+             Module1::CopyJournal(conversion, view.journal, ask);
     if (copied) converted = Module1::ConvertJournal(conversion, ask);
   }
   if (!copied) return Fail(platform, kCopyFailedNotice);
   if (!converted) return Fail(platform, kPassFailedNotice);
 
-  platform.ShowMessage(kCompletedNotice, Buttons::Ok, "", Icon::None);
+  // A spreadsheet opens the output by its full path: the player is told it when it is not in
+  // the folder they chose from.
+  platform.ShowMessage(view.elsewhere ? CompletedElsewhereNotice(output) : kCompletedNotice,
+                       Buttons::Ok, "", Icon::None);
   platform.EndProgram();
   return ConvertOutcome::Completed;
 }

@@ -6,6 +6,11 @@
 
 inline constexpr const char* kOutputName = "TabDelimJournal.txt";
 inline constexpr const char* kCompletedNotice = "File conversion complete";
+// The completion notice when the output is not in the chosen journal's folder, which Windows
+// does for a game under Program Files: a second line names it by its full path.
+inline std::string CompletedElsewhereNotice(const std::string& output) {
+  return std::string(kCompletedNotice) + "\r\nSaved as " + output;
+}
 inline const std::string kCopyFailedNotice =
     std::string("The conversion did not complete: the journal was not copied to \"") + kOutputName +
     "\".";

@@ -1,10 +1,15 @@
 #include "window/win32_platform.hpp"
 
-#include <commdlg.h>
+#include <commctrl.h>
+#include <shobjidl.h>
 
 #include <cstdio>
+#include <memory>
+#include <set>
 #include <string>
+#include <utility>
 
+#include "conversion/game_view_windows.hpp"
 #include "conversion/os_file.hpp"
 #include "conversion/win32_text.hpp"
 
@@ -18,33 +23,136 @@ static_assert(static_cast<int>(Module1::Answer::No) == IDNO);
 
 namespace {
 
-// Room for the longest path Windows accepts, counted in characters.
-constexpr DWORD kPathCharacters = 32768;
+// Releases a COM object at the end of its scope.
+struct ComRelease {
+  void operator()(IUnknown* object) const { object->Release(); }
+};
+template <typename Interface>
+using ComPtr = std::unique_ptr<Interface, ComRelease>;
+
+// The item's path in the file system; fails for an item that has none.
+HRESULT PathOf(IShellItem* item, std::wstring& named) {
+  wchar_t* path = nullptr;
+  const HRESULT result = item->GetDisplayName(SIGDN_FILESYSPATH, &path);
+  if (SUCCEEDED(result)) named = path;
+  ::CoTaskMemFree(path);
+  return result;
+}
+
+// An older game under Program Files sees its folder with what it wrote in the VirtualStore, and
+// the player knows the folder as the game shows it. The dialog shows no such files in the real
+// folder, so a folder that has a twin is shown as that twin; the first time only, so that Back
+// returns to the real folder and its own files. Lives on the stack for one dialog.
+class TwinFolders final : public IFileDialogEvents {
+ public:
+  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID id, void** object) override {
+    if (id == IID_IUnknown || id == IID_IFileDialogEvents) {
+      *object = static_cast<IFileDialogEvents*>(this);
+      return S_OK;
+    }
+    *object = nullptr;
+    return E_NOINTERFACE;
+  }
+  ULONG STDMETHODCALLTYPE AddRef() override { return 2; }
+  ULONG STDMETHODCALLTYPE Release() override { return 1; }
+
+  HRESULT STDMETHODCALLTYPE OnFolderChange(IFileDialog* dialog) override {
+    IShellItem* shown = nullptr;
+    if (FAILED(dialog->GetFolder(&shown))) return S_OK;
+    const ComPtr<IShellItem> folder(shown);
+    std::wstring path;
+    if (FAILED(PathOf(folder.get(), path))) return S_OK;
+    std::wstring twin = Module1::os::TwinFolderShown(path);
+    if (twin.empty() || !seen_.insert(path).second) return S_OK;
+    // The dialog enters another folder only once it is done entering this one: from its
+    // message loop, where the message posted here comes in turn.
+    IOleWindow* window = nullptr;
+    if (FAILED(dialog->QueryInterface(IID_PPV_ARGS(&window)))) return S_OK;
+    HWND hwnd = nullptr;
+    const HRESULT got = ComPtr<IOleWindow>(window)->GetWindow(&hwnd);
+    if (FAILED(got) || !::SetWindowSubclass(hwnd, Subclass, 0, reinterpret_cast<DWORD_PTR>(this))) {
+      return S_OK;
+    }
+    dialog_ = dialog;
+    twin_ = std::move(twin);
+    ::PostMessageW(hwnd, ShowTwinMessage(), 0, 0);
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE OnFileOk(IFileDialog*) override { return S_OK; }
+  HRESULT STDMETHODCALLTYPE OnFolderChanging(IFileDialog*, IShellItem*) override { return S_OK; }
+  HRESULT STDMETHODCALLTYPE OnSelectionChange(IFileDialog*) override { return S_OK; }
+  HRESULT STDMETHODCALLTYPE OnShareViolation(IFileDialog*, IShellItem*,
+                                             FDE_SHAREVIOLATION_RESPONSE*) override {
+    return E_NOTIMPL;
+  }
+  HRESULT STDMETHODCALLTYPE OnTypeChange(IFileDialog*) override { return S_OK; }
+  HRESULT STDMETHODCALLTYPE OnOverwrite(IFileDialog*, IShellItem*,
+                                        FDE_OVERWRITE_RESPONSE*) override {
+    return E_NOTIMPL;
+  }
+
+ private:
+  static UINT ShowTwinMessage() {
+    static const UINT message = ::RegisterWindowMessageW(L"KelthavenJournalParser-twin-folder");
+    return message;
+  }
+
+  // The twin is entered as the player would enter it: its path in the name box, and Open. The
+  // dialog's SetFolder would say the same, but Wine takes it for the next dialog only.
+  static LRESULT CALLBACK Subclass(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam,
+                                   UINT_PTR id, DWORD_PTR data) {
+    auto* twins = reinterpret_cast<TwinFolders*>(data);
+    if (message == ShowTwinMessage() && !twins->twin_.empty()) {
+      twins->dialog_->SetFileName(std::exchange(twins->twin_, {}).c_str());
+      ::SendMessageW(hwnd, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED),
+                     reinterpret_cast<LPARAM>(::GetDlgItem(hwnd, IDOK)));
+      twins->dialog_->SetFileName(L"");
+      return 0;
+    }
+    if (message == WM_NCDESTROY) ::RemoveWindowSubclass(hwnd, Subclass, id);
+    return ::DefSubclassProc(hwnd, message, wparam, lparam);
+  }
+
+  // Named as the dialog names them, which is the same each time for one folder.
+  std::set<std::wstring> seen_;
+  IFileDialog* dialog_ = nullptr;
+  std::wstring twin_;
+};
 
 }  // namespace
 
 std::string Win32Platform::ShowOpen(const std::string& DialogTitle) {
-  std::wstring chosen(kPathCharacters, L'\0');
-  const std::wstring title = Widen(DialogTitle);
-  // No filter, initial folder, default extension or options: the dialog's own defaults, which
-  // leave the chosen file's folder as the current directory.
-  OPENFILENAMEW dialog{};
-  dialog.lStructSize = sizeof dialog;
-  dialog.hwndOwner = owner_;
-  dialog.lpstrFile = chosen.data();
-  dialog.nMaxFile = kPathCharacters;
-  dialog.lpstrTitle = title.c_str();
-  if (!::GetOpenFileNameW(&dialog)) {
-    // Zero is a cancel; anything else is the dialog failing, which the user is told of.
-    if (const DWORD error = ::CommDlgExtendedError()) {
-      char notice[96];
-      std::snprintf(notice, sizeof notice, "The open-file dialog failed with error 0x%04lX.",
-                    static_cast<unsigned long>(error));
-      ShowMessage(notice, Buttons::Ok, Module1::kAppTitle, Icon::Warning);
-    }
-    return {};
+  // The common item dialog, which Windows also shows for GetOpenFileNameW, with no filter,
+  // initial folder, default extension or options of ours: its own defaults.
+  const auto failed = [&](HRESULT result) {
+    char notice[96];
+    std::snprintf(notice, sizeof notice, "The open-file dialog failed with error 0x%08lX.",
+                  static_cast<unsigned long>(result));
+    ShowMessage(notice, Buttons::Ok, Module1::kAppTitle, Icon::Warning);
+    return std::string();
+  };
+  IFileOpenDialog* made = nullptr;
+  if (const HRESULT result = ::CoCreateInstance(CLSID_FileOpenDialog, nullptr, CLSCTX_INPROC_SERVER,
+                                                IID_PPV_ARGS(&made));
+      FAILED(result)) {
+    return failed(result);
   }
-  chosen.resize(chosen.find(L'\0'));
+  const ComPtr<IFileOpenDialog> dialog(made);
+  TwinFolders twins;
+  DWORD cookie = 0;
+  // Without them the dialog still shows every real folder as it is.
+  const bool advised = SUCCEEDED(dialog->Advise(&twins, &cookie));
+  dialog->SetTitle(Widen(DialogTitle).c_str());
+  const HRESULT shown = dialog->Show(owner_);
+  if (advised) dialog->Unadvise(cookie);
+  // A cancel is no failure; anything else the user is told of.
+  if (shown == HRESULT_FROM_WIN32(ERROR_CANCELLED)) return {};
+  if (FAILED(shown)) return failed(shown);
+  IShellItem* result = nullptr;
+  if (const HRESULT got = dialog->GetResult(&result); FAILED(got)) return failed(got);
+  const ComPtr<IShellItem> item(result);
+  std::wstring chosen;
+  if (const HRESULT named = PathOf(item.get(), chosen); FAILED(named)) return failed(named);
   // The name must reach the file layer as it is: a name that has no UTF-8 form is refused.
   std::string name;
   if (!NarrowExactly(chosen, name)) {

@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "tests/support/scripted_platform.hpp"
 #include "window/win32_main_window.hpp"
@@ -24,25 +25,34 @@ inline void PumpMessages() {
 
 // Runs `act` on the first dialog window this thread shows, from a timer that fires inside the
 // dialog's own modal loop.
-inline void WhenADialogAppears(std::function<void(HWND)> act) {
-  static std::function<void(HWND)> pending;
-  pending = std::move(act);
+inline void WhenADialogAppears(std::vector<std::function<void(HWND)>> steps) {
+  static std::vector<std::function<void(HWND)>> pending;
+  static std::size_t done = 0;
+  static HWND shown = nullptr;
+  pending = std::move(steps);
+  done = 0;
+  shown = nullptr;
   ::SetTimer(nullptr, 0, 50, [](HWND, UINT, UINT_PTR timer, DWORD) {
-    HWND dialog = nullptr;
-    ::EnumThreadWindows(
-        ::GetCurrentThreadId(),
-        [](HWND window, LPARAM found) {
-          wchar_t name[16];
-          ::GetClassNameW(window, name, 16);
-          if (std::wstring(name) != L"#32770" || !::IsWindowVisible(window)) return TRUE;
-          *reinterpret_cast<HWND*>(found) = window;
-          return FALSE;
-        },
-        reinterpret_cast<LPARAM>(&dialog));
-    if (!dialog || !pending) return;
-    ::KillTimer(nullptr, timer);
-    std::exchange(pending, nullptr)(dialog);
+    if (!shown) {
+      ::EnumThreadWindows(
+          ::GetCurrentThreadId(),
+          [](HWND window, LPARAM found) {
+            wchar_t name[16];
+            ::GetClassNameW(window, name, 16);
+            if (std::wstring(name) != L"#32770" || !::IsWindowVisible(window)) return TRUE;
+            *reinterpret_cast<HWND*>(found) = window;
+            return FALSE;
+          },
+          reinterpret_cast<LPARAM>(&shown));
+    }
+    if (!shown || done == pending.size()) return;
+    if (done + 1 == pending.size()) ::KillTimer(nullptr, timer);
+    pending[done++](shown);
   });
+}
+
+inline void WhenADialogAppears(std::function<void(HWND)> act) {
+  WhenADialogAppears(std::vector{std::move(act)});
 }
 
 // Form1 on the real window, shown, with the scripted desktop behind it.

@@ -4,8 +4,10 @@
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "conversion/win32_text.hpp"
+#include "tests/support/test_support.hpp"
 #include "tests/window/win32_form1_fixture.hpp"
 #include "window/win32_main_window.hpp"
 
@@ -14,8 +16,30 @@ namespace {
 // Standard message boxes: the text and the icon are statics of these ids.
 constexpr int kBoxText = 0xFFFF;
 constexpr int kBoxIcon = 0x0440;
-// The file-name box of the common open dialog.
-constexpr int kFileName = 0x047C;
+
+// The file-name box of the open dialog: the edit box of its file-name control on Windows, Wine's
+// one edit box.
+HWND FileNameBox(HWND dialog) {
+  HWND found = nullptr;
+  ::EnumChildWindows(
+      dialog,
+      [](HWND child, LPARAM found) {
+        wchar_t name[16];
+        ::GetClassNameW(child, name, 16);
+        if (std::wstring(name) != L"Edit" || !::IsWindowVisible(child)) return TRUE;
+        *reinterpret_cast<HWND*>(found) = child;
+        return FALSE;
+      },
+      reinterpret_cast<LPARAM>(&found));
+  return found;
+}
+
+// Types `name` into the dialog's file-name box and presses Open.
+void Choose(HWND dialog, const std::wstring& name) {
+  ::SetWindowTextW(FileNameBox(dialog), name.c_str());
+  ::PostMessageW(dialog, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED),
+                 reinterpret_cast<LPARAM>(::GetDlgItem(dialog, IDOK)));
+}
 
 class Win32PlatformTest : public testing::Test {
  protected:
@@ -107,9 +131,7 @@ TEST_F(Win32PlatformTest, TheOpenDialogGivesTheChosenPathAsUtf8OrNothingWhenCanc
   test::WhenADialogAppears([&](HWND dialog) {
     EXPECT_EQ(TextOf(dialog), L"Browse to Journal");
     EXPECT_EQ(::GetWindow(dialog, GW_OWNER), form->window());
-    ::SetDlgItemTextW(dialog, kFileName, journal.c_str());
-    ::PostMessageW(dialog, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED),
-                   reinterpret_cast<LPARAM>(::GetDlgItem(dialog, IDOK)));
+    Choose(dialog, journal.wstring());
   });
   EXPECT_EQ(platform.ShowOpen("Browse to Journal"), Narrow(journal.wstring()));
 
@@ -119,6 +141,33 @@ TEST_F(Win32PlatformTest, TheOpenDialogGivesTheChosenPathAsUtf8OrNothingWhenCanc
   EXPECT_EQ(::GetFocus(), form->control(Form1Layout::Row::Command1));
   std::error_code ignored;
   fs::remove_all(folder, ignored);
+}
+
+// A game under Program Files (x86) whose writes went to its twin in the VirtualStore: the player
+// opens the folder and sees what the game wrote; opened again, the folder's own files.
+TEST_F(Win32PlatformTest, AProtectedFolderWithATwinShowsTheTwinWhenFirstEnteredItsOwnFilesAfter) {
+  namespace fs = std::filesystem;
+  const fs::path name = L"kjp-twin-dialog-" + std::to_wstring(::GetCurrentProcessId());
+  const fs::path game = fs::path(_wgetenv(L"ProgramFiles(x86)")) / name;
+  const fs::path twin =
+      fs::path(_wgetenv(L"LOCALAPPDATA")) / L"VirtualStore" / L"Program Files (x86)" / name;
+  fs::create_directories(game);
+  fs::create_directories(twin);
+  test::WriteFile(test::Utf8(game / L"installed.txt"), "");
+  test::WriteFile(test::Utf8(twin / L"written.txt"), "");
+
+  Win32Platform platform(form->window());
+  test::WhenADialogAppears({[&](HWND dialog) { Choose(dialog, game.wstring()); },
+                            [](HWND dialog) { Choose(dialog, L"written.txt"); }});
+  EXPECT_EQ(platform.ShowOpen("Browse to Journal"), test::Utf8(twin / L"written.txt"));
+
+  test::WhenADialogAppears({[&](HWND dialog) { Choose(dialog, game.wstring()); },
+                            [&](HWND dialog) { Choose(dialog, game.wstring()); },
+                            [](HWND dialog) { Choose(dialog, L"installed.txt"); }});
+  EXPECT_EQ(platform.ShowOpen("Browse to Journal"), test::Utf8(game / L"installed.txt"));
+  std::error_code ignored;
+  fs::remove_all(game, ignored);
+  fs::remove_all(twin, ignored);
 }
 
 TEST_F(Win32PlatformTest, TheEndOfTheProgramClosesTheWindowAndLeavesTheMessageLoop) {

@@ -1,0 +1,186 @@
+// A game under Program Files, whose writes Windows keeps in the player's VirtualStore: the journal
+// as the game sees it, and the output where the game's writes go.
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <filesystem>
+
+#include "conversion/game_view_windows.hpp"
+#include "conversion/win32_text.hpp"
+#include "tests/support/reference.hpp"
+#include "tests/support/scripted_platform.hpp"
+#include "tests/support/test_support.hpp"
+#include "window/convert_command.hpp"
+
+namespace {
+
+namespace fs = std::filesystem;
+using Module1::os::ProtectedPlaces;
+
+TEST(VirtualStoreTwin, APathInsideAProtectedPlaceHasItsTwinAnyOtherNone) {
+  const ProtectedPlaces places{
+      {L"C:\\Program Files", L"C:\\Program Files (x86)\\", L"C:\\Windows", L"C:\\ProgramData"},
+      L"C:\\Users\\Ann\\AppData\\Local"};
+  const std::wstring store = L"C:\\Users\\Ann\\AppData\\Local\\VirtualStore";
+  const struct {
+    const wchar_t* path;
+    std::wstring twin;
+  } rows[] = {
+      {L"C:\\Program Files (x86)\\Kelthaven\\journal.txt",
+       store + L"\\Program Files (x86)\\Kelthaven\\journal.txt"},
+      // Windows names are the same whatever their case; the path keeps its own.
+      {L"c:\\PROGRAM FILES\\Kelthaven\\Journal.TXT",
+       store + L"\\PROGRAM FILES\\Kelthaven\\Journal.TXT"},
+      {L"C:\\Windows\\journal.txt", store + L"\\Windows\\journal.txt"},
+      {L"C:\\ProgramData\\Kelthaven\\journal.txt",
+       store + L"\\ProgramData\\Kelthaven\\journal.txt"},
+      // A place itself, a name that only starts like one, and other places have none.
+      {L"C:\\Program Files (x86)", L""},
+      {L"C:\\Program Files (x86)\\", L""},
+      {L"C:\\Program Files (x86)x\\journal.txt", L""},
+      {L"C:\\Program Filesx\\journal.txt", L""},
+      {L"C:\\Games\\Kelthaven\\journal.txt", L""},
+      {L"D:\\Program Files\\Kelthaven\\journal.txt", L""},
+      {L"\\\\server\\Program Files\\journal.txt", L""},
+      {L"journal.txt", L""},
+  };
+  for (const auto& row : rows) {
+    EXPECT_EQ(Module1::os::VirtualStoreTwin(row.path, places), row.twin) << Narrow(row.path);
+  }
+  EXPECT_EQ(Module1::os::VirtualStoreTwin(L"C:\\Program Files\\K\\j.txt",
+                                          {places.roots, L"C:\\Users\\Ann\\AppData\\Local\\"}),
+            store + L"\\Program Files\\K\\j.txt");
+  EXPECT_EQ(Module1::os::VirtualStoreTwin(L"C:\\Program Files\\K\\j.txt", {places.roots, L""}),
+            L"");
+}
+
+TEST(VirtualStoreTwin, ThisUsersPlacesAreTheSystemsProtectedFoldersAndLocalAppData) {
+  const ProtectedPlaces places = Module1::os::PlacesOfThisUser();
+  const auto named = [&](const wchar_t* variable) {
+    const std::wstring value = _wgetenv(variable);
+    for (const std::wstring& root : places.roots) {
+      if (::CompareStringOrdinal(root.c_str(), -1, value.c_str(), -1, TRUE) == CSTR_EQUAL)
+        return true;
+    }
+    return false;
+  };
+  for (const wchar_t* variable :
+       {L"ProgramFiles", L"ProgramFiles(x86)", L"ProgramW6432", L"SystemRoot", L"ProgramData"}) {
+    EXPECT_TRUE(named(variable)) << Narrow(variable);
+  }
+  EXPECT_EQ(places.local_app_data, _wgetenv(L"LOCALAPPDATA"));
+}
+
+// A protected place and a local application data of the test's own, both writable here.
+class GameViewTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    fs::create_directories(game);
+    test::WriteFile(journal, "installed");
+  }
+  void PutInTwin(const std::string& name, const std::string& bytes) {
+    fs::create_directories(twin_folder);
+    test::WriteFile(test::Utf8(twin_folder / test::PathOf(name)), bytes);
+  }
+  Module1::os::GameView ViewOf(const std::string& chosen) const {
+    return Module1::os::GameViewOf(chosen, kOutputName, places);
+  }
+
+  test::TempDir base;
+  const fs::path game = base.path() / L"Program Files (x86)" / L"Kelthaven";
+  const fs::path twin_folder = base.path() / L"AppData" / L"VirtualStore" /
+                               base.path().relative_path() / L"Program Files (x86)" / L"Kelthaven";
+  const ProtectedPlaces places{{(base.path() / L"Program Files (x86)").wstring()},
+                               (base.path() / L"AppData").wstring()};
+  const std::string journal = test::Utf8(game / L"journal.txt");
+};
+
+TEST_F(GameViewTest, TheGameReadsItsTwinFirstAndWritesWhereItMayOrWhereItsOutputsTwinIs) {
+  const std::string game_folder = test::Utf8(game);
+  const std::string twin = test::Utf8(twin_folder);
+  // Nothing in the twin: the journal and its folder, writable here, as chosen.
+  Module1::os::GameView view = ViewOf(journal);
+  EXPECT_EQ(view.journal, journal);
+  EXPECT_EQ(view.output_folder, game_folder);
+  EXPECT_FALSE(view.elsewhere);
+  EXPECT_EQ(test::Listing(game), std::vector<std::string>{"journal.txt"});
+
+  // The journal the game wrote, in the twin, is read instead of the installer's; the writable
+  // folder still takes the output.
+  PutInTwin("journal.txt", "written");
+  view = ViewOf(journal);
+  EXPECT_EQ(view.journal, test::Utf8(twin_folder / L"journal.txt"));
+  EXPECT_EQ(view.output_folder, game_folder);
+  EXPECT_FALSE(view.elsewhere);
+
+  // An output that has a twin is replaced there, where the game's view shows it; chosen with
+  // "/" and "..", the same.
+  PutInTwin("TabDelimJournal.txt", "earlier");
+  for (const std::string& chosen :
+       {journal,
+        test::Utf8(base.path()) + "/Program Files (x86)/Kelthaven/../Kelthaven/journal.txt"}) {
+    view = ViewOf(chosen);
+    EXPECT_EQ(view.journal, test::Utf8(twin_folder / L"journal.txt")) << chosen;
+    EXPECT_EQ(view.output_folder, twin) << chosen;
+    EXPECT_TRUE(view.elsewhere) << chosen;
+  }
+}
+
+TEST_F(GameViewTest, ATwinChosenAsSuchIsConvertedThereAndNamedToThePlayer) {
+  PutInTwin("journal.txt", "written");
+  const std::string chosen = test::Utf8(twin_folder / L"journal.txt");
+  const Module1::os::GameView view = ViewOf(chosen);
+  EXPECT_EQ(view.journal, chosen);
+  EXPECT_EQ(view.output_folder, test::Utf8(twin_folder));
+  EXPECT_TRUE(view.elsewhere);
+}
+
+TEST_F(GameViewTest, AFolderOutsideTheProtectedPlacesIsAsChosen) {
+  const test::TempDir other;
+  const std::string chosen = other / "journal.txt";
+  PutInTwin("journal.txt", "written");
+  const Module1::os::GameView view = ViewOf(chosen);
+  EXPECT_EQ(view.journal, chosen);
+  EXPECT_EQ(view.output_folder, test::Utf8(other.path()));
+  EXPECT_FALSE(view.elsewhere);
+}
+
+// The command, with this user's own places: a game under Program Files (x86) whose journal and
+// earlier output the game's view has in the twin.
+TEST(ConvertCommandInVirtualStore, TheTwinIsConvertedWhereItsOutputIsAndTheNoticeSaysWhere) {
+  const fs::path name = L"kjp-twin-command-" + std::to_wstring(::GetCurrentProcessId());
+  const fs::path game = fs::path(_wgetenv(L"ProgramFiles(x86)")) / name;
+  const fs::path twin =
+      fs::path(_wgetenv(L"LOCALAPPDATA")) / L"VirtualStore" / L"Program Files (x86)" / name;
+  fs::create_directories(game);
+  fs::create_directories(twin);
+  const test::KeepCurrentDirectory keep_directory;
+  test::WriteFile(test::Utf8(game / L"journal.txt"), "stale");
+  test::WriteFile(test::Utf8(twin / L"journal.txt"), test::kSampleJournal);
+  test::WriteFile(test::Utf8(twin / L"TabDelimJournal.txt"), "earlier");
+
+  test::ScriptedPlatform platform(test::Utf8(game / L"journal.txt"));
+  EXPECT_EQ(RunConvertCommand(platform), ConvertOutcome::Completed);
+  const std::string output = test::Utf8(twin / L"TabDelimJournal.txt");
+  EXPECT_EQ(test::ReadFile(output), test::ReferenceConversion(test::kSampleJournal));
+  EXPECT_FALSE(fs::exists(game / L"TabDelimJournal.txt"));
+  EXPECT_EQ(test::ReadFile(test::Utf8(game / L"journal.txt")), "stale");
+  ASSERT_EQ(platform.boxes.size(), 1u);
+  EXPECT_EQ(platform.boxes[0].prompt, "File conversion complete\r\nSaved as " + output);
+  EXPECT_TRUE(platform.ended);
+
+  // Without the twin's output, the folder, writable here, takes it: the notice as ever.
+  fs::remove(twin / L"TabDelimJournal.txt");
+  test::ScriptedPlatform again(test::Utf8(game / L"journal.txt"));
+  EXPECT_EQ(RunConvertCommand(again), ConvertOutcome::Completed);
+  EXPECT_EQ(test::ReadFile(test::Utf8(game / L"TabDelimJournal.txt")),
+            test::ReferenceConversion(test::kSampleJournal));
+  ASSERT_EQ(again.boxes.size(), 1u);
+  EXPECT_EQ(again.boxes[0].prompt, kCompletedNotice);
+  fs::current_path(fs::temp_directory_path());
+  std::error_code ignored;
+  fs::remove_all(game, ignored);
+  fs::remove_all(twin, ignored);
+}
+
+}  // namespace
