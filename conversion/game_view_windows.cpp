@@ -22,18 +22,6 @@ std::wstring_view WithoutTrailingSeparator(std::wstring_view path) {
   return path;
 }
 
-// Absolute, "." and ".." resolved and every separator a backslash, as the roots are named.
-bool MakeFull(std::wstring& path) {
-  const DWORD needed = ::GetFullPathNameW(path.c_str(), 0, nullptr, nullptr);
-  if (needed == 0) return false;
-  std::wstring full(needed, L'\0');
-  const DWORD length = ::GetFullPathNameW(path.c_str(), needed, full.data(), nullptr);
-  if (length == 0 || length >= needed) return false;
-  full.resize(length);
-  path = std::move(full);
-  return true;
-}
-
 // The folder of a full path inside a root, which has a backslash after its drive.
 std::wstring FolderOf(const std::wstring& path) { return path.substr(0, path.rfind(L'\\')); }
 
@@ -130,7 +118,7 @@ GameView GameViewOf(const std::string& chosen, const std::string& output_name,
                     const ProtectedPlaces& places) {
   std::wstring full;
   std::wstring name;
-  if (!WidenExactly(chosen, full) || !WidenExactly(output_name, name) || !MakeFull(full)) {
+  if (!WidenExactly(chosen, full) || !WidenExactly(output_name, name) || !MakeFullPath(full)) {
     return AsChosen(chosen);
   }
   const std::wstring twin = VirtualStoreTwin(full, places);

@@ -138,14 +138,8 @@ std::pair<std::string, std::string> SplitPath(const std::string& path) {
 }
 
 std::error_code OpenFolder(const std::string& path, Folder& folder) {
-  std::wstring wide;
-  if (!WidenExactly(path, wide)) return LastError();
-  const DWORD needed = ::GetFullPathNameW(wide.c_str(), 0, nullptr, nullptr);
-  if (needed == 0) return LastError();
-  std::wstring full(needed, L'\0');
-  const DWORD length = ::GetFullPathNameW(wide.c_str(), needed, full.data(), nullptr);
-  if (length == 0 || length >= needed) return LastError();
-  full.resize(length);
+  std::wstring full;
+  if (!WidenExactly(path, full) || !MakeFullPath(full)) return LastError();
   std::wstring call = full;
   if (!ToFileCallPath(call)) return LastError();
   const DWORD attributes = ::GetFileAttributesW(call.c_str());

@@ -56,15 +56,22 @@ bool IsVerbatim(std::wstring_view path) {
 
 }  // namespace
 
-bool ToFileCallPath(std::wstring& path) {
-  if (IsVerbatim(path)) return true;
-  // A relative name is as long as the current directory makes it.
+bool MakeFullPath(std::wstring& path) {
   const DWORD needed = ::GetFullPathNameW(path.c_str(), 0, nullptr, nullptr);
   if (needed == 0) return false;
   std::wstring full(needed, L'\0');
   const DWORD length = ::GetFullPathNameW(path.c_str(), needed, full.data(), nullptr);
   if (length == 0 || length >= needed) return false;
   full.resize(length);
+  path = std::move(full);
+  return true;
+}
+
+bool ToFileCallPath(std::wstring& path) {
+  if (IsVerbatim(path)) return true;
+  // A relative name is as long as the current directory makes it.
+  std::wstring full = path;
+  if (!MakeFullPath(full)) return false;
   if (full.size() < MAX_PATH) return true;
   // GetFullPathNameW has resolved "." and "..", and made every separator a backslash, which the
   // \\?\ form would otherwise take as they are. A current directory in that form already

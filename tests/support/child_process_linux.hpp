@@ -1,12 +1,32 @@
 #pragma once
 
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstring>
 #include <functional>
 #include <string>
 
 namespace test {
+
+// What a child reports when the machine refuses what a test needs, so that the test is skipped.
+inline const std::string kSkip = "skip: ";
+
+inline std::string Refused(const std::string& what) {
+  return kSkip + what + ": " + std::strerror(errno);
+}
+
+// Mounts made from here on are seen by this process alone. Empty when that worked.
+inline std::string EnterPrivateMounts() {
+  if (::unshare(CLONE_NEWNS) != 0) return Refused("no mount namespace of its own");
+  if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) {
+    return Refused("the mounts could not be made private");
+  }
+  return "";
+}
 
 // Runs `body` in a forked child, so that what it changes (limits, mounts, its user) touches
 // nothing outside it, and hands back the text the child returned.

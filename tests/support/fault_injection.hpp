@@ -28,7 +28,10 @@ std::vector<Call> Disarm();
 
 // As a game saving its journal might: right after read number `reads` (from 1) of a file named
 // `name`, that file is rewritten in place, cut to nothing and then given `text`. Once.
-void RewriteAfterRead(const std::string& name, int reads, const std::string& text);
+// With `in_place`, the file is not cut first: `text` is written over its start, as a save of the
+// same length in place does.
+void RewriteAfterRead(const std::string& name, int reads, const std::string& text,
+                      bool in_place = false);
 
 // As a file system whose clock ticks once in two seconds (FAT) shows a file saved with the same
 // length: every fstat of a file named `name` reports the length and times that the first one

@@ -44,6 +44,7 @@ std::set<int> folder_fds;
 std::string rewrite_name;
 int rewrite_reads = 0;
 std::string rewrite_text;
+bool rewrite_in_place = false;
 std::string kept_state_name;
 std::optional<struct stat> kept_state;
 std::string after_opening_name;
@@ -167,10 +168,11 @@ void Arm(std::size_t failing_call, int error) {
   calls.clear();
 }
 
-void RewriteAfterRead(const std::string& name, int reads, const std::string& text) {
+void RewriteAfterRead(const std::string& name, int reads, const std::string& text, bool in_place) {
   rewrite_name = name;
   rewrite_reads = reads;
   rewrite_text = text;
+  rewrite_in_place = in_place;
 }
 
 void KeepStateOf(const std::string& name) {
@@ -218,8 +220,8 @@ void RewriteIfDue(const std::string& path) {
     return;
   }
   rewrite_name.clear();
-  const int writer =
-      Real<int (*)(const char*, int, ...)>("open")(path.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
+  const int writer = Real<int (*)(const char*, int, ...)>("open")(
+      path.c_str(), O_WRONLY | O_CLOEXEC | (rewrite_in_place ? 0 : O_TRUNC));
   if (writer < 0) return;
   Real<ssize_t (*)(int, const void*, size_t, off_t)>("pwrite")(writer, rewrite_text.data(),
                                                                rewrite_text.size(), 0);

@@ -6,6 +6,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/file.h>
+#include <sys/mount.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -13,12 +14,15 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <iomanip>
 #include <iostream>
 #include <map>
+#include <utility>
 
 #include "conversion/early_flush_linux.hpp"
 #include "conversion/os_file.hpp"
+#include "tests/support/child_process_linux.hpp"
 #include "tests/support/fault_injection.hpp"
 #include "tests/support/reference.hpp"
 #include "tests/support/scripted_platform.hpp"
@@ -423,6 +427,90 @@ TEST(JournalSavedDuringTheCopy, IsACopyThatFailedAndYesCopiesAgain) {
                   (std::vector<std::string>{"TabDelimJournal.txt", "journal.txt"}));
       }
     }
+  }
+}
+
+// On FAT and exFAT, through their FUSE drivers, as a USB stick or a shared partition, the game
+// saves in place with the same length. FAT keeps times in whole seconds or coarser, so such a
+// save moves neither the length nor the times, and only the second read of the copy can tell.
+// Answered No, the old output stays.
+TEST(JournalSavedDuringTheCopy, OnFatAndExfatASaveOfTheSameLengthIsCaught) {
+  std::string journal;
+  while (journal.size() < 1 << 20) journal += kJournal;
+  std::string same_length = journal;
+  std::replace(same_length.begin(), same_length.end(), '@', '%');
+  // exFAT's driver, run by root, takes a block device only: the image is given one of the
+  // system's loop devices for the while.
+  const struct {
+    const char* name;
+    const char* make;
+    const char* mount;
+    bool on_a_loop_device;
+  } file_systems[] = {
+      {"FAT", "mkfs.vfat -F 32 IMAGE", "fusefat -o rw+ IMAGE MOUNT", false},
+      {"exFAT", "mkfs.exfat IMAGE", "mount.exfat-fuse DEVICE MOUNT", true},
+  };
+  for (const auto& file_system : file_systems) {
+    SCOPED_TRACE(file_system.name);
+    test::TempDir place;
+    const std::string image = place / "disk.img";
+    const std::string mount = place / "mounted";
+    std::filesystem::create_directory(test::PathOf(mount));
+    std::string device;
+    const auto command = [&](std::string text) {
+      for (const auto& [word, value] :
+           {std::pair{"IMAGE", image}, std::pair{"MOUNT", mount}, std::pair{"DEVICE", device}}) {
+        for (std::size_t at; (at = text.find(word)) != std::string::npos;) {
+          text.replace(at, std::strlen(word), "'" + value + "'");
+        }
+      }
+      return text + " >/dev/null 2>&1";
+    };
+    const std::string path = mount + "/journal.txt";
+    const std::string report = test::InAChild([&]() -> std::string {
+      if (std::string refused = test::EnterPrivateMounts(); !refused.empty()) return refused;
+      std::filesystem::resize_file((std::ofstream(test::PathOf(image)), test::PathOf(image)),
+                                   std::uintmax_t{64} << 20);
+      if (std::system(command(file_system.make).c_str()) != 0) {
+        return test::Refused(std::string("no ") + file_system.name + " could be made");
+      }
+      if (file_system.on_a_loop_device) {
+        const std::string attach = "losetup --find --show '" + image + "' 2>/dev/null";
+        if (FILE* const found = ::popen(attach.c_str(), "r")) {
+          char name[64] = {};
+          if (std::fgets(name, sizeof name, found) != nullptr) device = name;
+          ::pclose(found);
+        }
+        if (!device.empty() && device.back() == '\n') device.pop_back();
+        if (device.empty()) return test::Refused("no loop device to be had");
+      }
+      const auto detach = [&] {
+        return device.empty() || std::system(("losetup -d '" + device + "'").c_str()) == 0;
+      };
+      if (std::system(command(file_system.mount).c_str()) != 0) {
+        const bool detached = detach();
+        return test::Refused(std::string("no ") + file_system.name + " could be mounted" +
+                             (detached ? "" : ", and its loop device is left attached"));
+      }
+      test::WriteFile(path, journal);
+      test::WriteFile(mount + "/TabDelimJournal.txt", kOldOutput);
+      test::ScriptedPlatform platform(path);
+      faults::Arm();
+      faults::RewriteAfterRead("journal.txt", 1, same_length, true);
+      const ConvertOutcome outcome = RunConvertCommand(platform);
+      faults::Disarm();
+      std::string seen = platform.boxes.empty() ? "no box\n" : platform.boxes[0].prompt + "\n";
+      seen += outcome == ConvertOutcome::Failed ? "failed\n" : "completed\n";
+      seen += test::ReadFile(mount + "/TabDelimJournal.txt") == kOldOutput ? "old output\n"
+                                                                           : "other output\n";
+      seen += test::ReadFile(path) == same_length ? "journal as saved\n" : "journal changed\n";
+      ::umount(mount.c_str());
+      return detach() ? seen : seen + "its loop device is left attached\n";
+    });
+    if (report.rfind(test::kSkip, 0) == 0) GTEST_SKIP() << report.substr(test::kSkip.size());
+    EXPECT_EQ(report, "Error 11 processing file " + path +
+                          "\r\nThe journal changed while it was read\r\nTry again?\nfailed\n"
+                          "old output\njournal as saved\n");
   }
 }
 

@@ -21,19 +21,11 @@ namespace {
 
 using Module1::Answer;
 
-const std::string kSkip = "skip: ";
+using test::EnterPrivateMounts;
+using test::kSkip;
+using test::Refused;
+
 const std::string kOldOutput = "an earlier conversion\r";
-
-std::string Refused(const std::string& what) { return kSkip + what + ": " + std::strerror(errno); }
-
-// Mounts made from here on are seen by this process alone. Empty when that worked.
-std::string EnterPrivateMounts() {
-  if (::unshare(CLONE_NEWNS) != 0) return Refused("no mount namespace of its own");
-  if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) {
-    return Refused("the mounts could not be made private");
-  }
-  return "";
-}
 
 std::string Shown(const std::string& text) {
   std::string shown;
