@@ -142,10 +142,6 @@ std::error_code ChangedWhileReadError();
 // is not the file's.
 std::error_code ShortenedError();
 
-// Up to `size` bytes from `offset`; `got` is 0 at the file's end.
-std::error_code ReadAt(const File& file, char* buffer, std::size_t size, std::uint64_t offset,
-                       std::size_t& got);
-
 // Exactly `size` bytes from `offset`, or ShortenedError where the file ends before them.
 std::error_code ReadExactly(const File& file, char* buffer, std::size_t size, std::uint64_t offset);
 

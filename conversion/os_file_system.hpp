@@ -16,6 +16,10 @@ namespace Module1::os {
 // brief, waiting longer each time and about a second in all; the last try's outcome stands.
 bool TryWithWaits(const std::function<bool()>& attempt, const std::function<bool()>& worth_waiting);
 
+// Up to `size` bytes from `offset`; `got` is 0 at the file's end. ReadExactly is built on it.
+std::error_code ReadAt(const File& file, char* buffer, std::size_t size, std::uint64_t offset,
+                       std::size_t& got);
+
 // The name the new files beside `target` begin with: hidden, and telling whose they are.
 std::string PendingPrefix(const std::string& target);
 

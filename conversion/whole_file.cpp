@@ -53,7 +53,16 @@ class PendingFile {
   os::File file_;
 };
 
-// Whether the first `length` bytes of `a` and `b` are the same; the file at fault otherwise.
+// A piece of the journal: one that ends before the length it had at the start of its copy was
+// changed while it was read.
+std::error_code ReadOfJournal(const os::File& journal, char* buffer, std::size_t size,
+                              std::uint64_t offset) {
+  const std::error_code error = os::ReadExactly(journal, buffer, size, offset);
+  return error == os::ShortenedError() ? os::ChangedWhileReadError() : error;
+}
+
+// Whether the first `length` bytes of the journal `a` and of its copy `b` are the same; the file
+// at fault otherwise.
 FileError SameBytes(const os::File& a, std::string_view a_name, const os::File& b,
                     std::string_view b_name, std::uint64_t length) {
   const auto buffers = std::make_unique_for_overwrite<char[]>(2 * Staging::kCapacity);
@@ -62,9 +71,7 @@ FileError SameBytes(const os::File& a, std::string_view a_name, const os::File& 
   for (std::uint64_t done = 0; done < length;) {
     const auto want =
         static_cast<std::size_t>(std::min<std::uint64_t>(length - done, Staging::kCapacity));
-    if (const std::error_code error = os::ReadExactly(a, in_a, want, done)) {
-      return {error == os::ShortenedError() ? os::ChangedWhileReadError() : error, a_name};
-    }
+    if (const std::error_code error = ReadOfJournal(a, in_a, want, done)) return {error, a_name};
     if (const std::error_code error = os::ReadExactly(b, in_b, want, done)) return {error, b_name};
     if (std::memcmp(in_a, in_b, want) != 0) return {os::ChangedWhileReadError(), a_name};
     done += want;
@@ -108,15 +115,13 @@ FileError CopyContent(const os::File& from, std::string_view from_name, const os
                       Staging& out, std::string_view to_name) {
   const auto buffer = std::make_unique_for_overwrite<char[]>(Staging::kCapacity);
   for (std::uint64_t done = 0; done < opened.length;) {
-    std::size_t got = 0;
     const auto want =
         static_cast<std::size_t>(std::min<std::uint64_t>(opened.length - done, Staging::kCapacity));
-    if (const std::error_code error = os::ReadAt(from, buffer.get(), want, done, got)) {
+    if (const std::error_code error = ReadOfJournal(from, buffer.get(), want, done)) {
       return {error, from_name};
     }
-    if (got == 0) return {os::ChangedWhileReadError(), from_name};
-    if (const std::error_code error = out.Put({buffer.get(), got})) return {error, to_name};
-    done += got;
+    if (const std::error_code error = out.Put({buffer.get(), want})) return {error, to_name};
+    done += want;
   }
   return {};
 }
