@@ -6,6 +6,7 @@
 #include <shlobj.h>
 
 #include "conversion/os_file.hpp"
+#include "conversion/os_file_system.hpp"
 #include "conversion/win32_text.hpp"
 
 namespace Module1::os {
@@ -42,8 +43,9 @@ bool IsFolder(const std::wstring& path) {
 // Whether this user may make files in `folder`, asked of the system by making a hidden one that
 // goes when it is closed, also when the process is killed. Only access denied says no, as it is
 // what Windows redirects for a game: any other failure is left for the conversion to report.
-bool MayMakeFilesIn(const std::wstring& folder, const std::wstring& output_name) {
-  std::wstring probe = folder + L"\\." + output_name + L".probe";
+// Its name is one of the hidden names beside the output, as the lock file's is.
+bool MayMakeFilesIn(const std::wstring& folder, const std::string& output_name) {
+  std::wstring probe = folder + L"\\" + Widen(PendingPrefix(output_name) + "probe");
   if (!ToFileCallPath(probe)) return true;
   const HANDLE handle = ::CreateFileW(
       probe.c_str(), DELETE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
@@ -133,7 +135,7 @@ GameView GameViewOf(const std::string& chosen, const std::string& output_name,
   // and the file it has a twin of.
   const std::wstring folder = FolderOf(full);
   const std::wstring twin_folder = FolderOf(twin);
-  const bool into_twin = IsFile(twin_folder + L"\\" + name) || !MayMakeFilesIn(folder, name);
+  const bool into_twin = IsFile(twin_folder + L"\\" + name) || !MayMakeFilesIn(folder, output_name);
   GameView view{chosen, "", into_twin};
   if ((IsFile(twin) && !NarrowExactly(twin, view.journal)) ||
       !NarrowExactly(into_twin ? twin_folder : folder, view.output_folder)) {

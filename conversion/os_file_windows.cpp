@@ -102,19 +102,24 @@ FileIdentity IdentityOf(const BY_HANDLE_FILE_INFORMATION& information) {
        (static_cast<std::uint64_t>(information.nFileIndexHigh) << 32) | information.nFileIndexLow}};
 }
 
-std::error_code OpenWide(const std::wstring& wide, File& file) {
-  // Shared for reading, writing and deleting, so that a game that holds the journal open does
-  // not stop us, and so that we never stop the game. A folder is refused here by the system.
-  HANDLE handle = INVALID_HANDLE_VALUE;
-  const bool opened = ThroughBriefHolds([&] {
-    handle = ::CreateFileW(wide.c_str(), GENERIC_READ,
-                           FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                           OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
-    return handle != INVALID_HANDLE_VALUE;
-  });
-  if (!opened) return LastError();
+// Opens the existing file `wide` for `access`, shared for reading, writing and deleting, so that
+// a game that holds it open does not stop us, and so that we never stop the game; false with the
+// cause left for GetLastError.
+bool OpenSharingAll(const std::wstring& wide, DWORD access, DWORD flags, File& file) {
+  HANDLE handle =
+      ::CreateFileW(wide.c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                    nullptr, OPEN_EXISTING, flags, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) return false;
   file.Adopt(reinterpret_cast<std::intptr_t>(handle));
-  return {};
+  return true;
+}
+
+// A folder is refused here by the system.
+std::error_code OpenWide(const std::wstring& wide, File& file) {
+  return ThroughBriefHolds(
+             [&] { return OpenSharingAll(wide, GENERIC_READ, FILE_FLAG_SEQUENTIAL_SCAN, file); })
+             ? std::error_code{}
+             : LastError();
 }
 
 }  // namespace
@@ -153,15 +158,11 @@ std::error_code OpenFolder(const std::string& path, Folder& folder) {
 FileIdentity IdentityOf(const std::string& path) {
   std::wstring wide;
   if (PathToWide(path, wide)) return {};
-  HANDLE handle = ::CreateFileW(wide.c_str(), FILE_READ_ATTRIBUTES,
-                                FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                                OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-  if (handle == INVALID_HANDLE_VALUE) return {};
   File file;
-  file.Adopt(reinterpret_cast<std::intptr_t>(handle));
+  if (!OpenSharingAll(wide, FILE_READ_ATTRIBUTES, FILE_FLAG_BACKUP_SEMANTICS, file)) return {};
   BY_HANDLE_FILE_INFORMATION information{};
-  return ::GetFileInformationByHandle(handle, &information) ? IdentityOf(information)
-                                                            : FileIdentity{};
+  return ::GetFileInformationByHandle(Handle(file), &information) ? IdentityOf(information)
+                                                                  : FileIdentity{};
 }
 
 std::error_code OpenForInput(const std::string& path, File& file) {
@@ -200,13 +201,8 @@ std::error_code LengthOf(const File& file, std::uint64_t& length) {
 bool IsRegularFile(const std::string& path) {
   std::wstring wide;
   if (PathToWide(path, wide)) return false;
-  HANDLE handle = ::CreateFileW(wide.c_str(), FILE_READ_ATTRIBUTES,
-                                FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                                OPEN_EXISTING, 0, nullptr);
-  if (handle == INVALID_HANDLE_VALUE) return false;
   File file;
-  file.Adopt(reinterpret_cast<std::intptr_t>(handle));
-  return !RegularKind(file);
+  return OpenSharingAll(wide, FILE_READ_ATTRIBUTES, 0, file) && !RegularKind(file);
 }
 
 std::error_code StateOf(const File& file, FileState& state) {
@@ -310,14 +306,12 @@ std::vector<std::string> NamesIn(const Folder& folder) {
 void RemoveUnlessOwned(const Folder& folder, const std::string& name, const FileIdentity& keep) {
   std::wstring wide;
   if (WidePathIn(folder, name, wide)) return;
-  HANDLE handle = ::CreateFileW(wide.c_str(), DELETE | FILE_READ_ATTRIBUTES,
-                                FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                                OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
-  if (handle == INVALID_HANDLE_VALUE) return;
   File stale;
-  stale.Adopt(reinterpret_cast<std::intptr_t>(handle));
+  if (!OpenSharingAll(wide, DELETE | FILE_READ_ATTRIBUTES, FILE_FLAG_OPEN_REPARSE_POINT, stale)) {
+    return;
+  }
   BY_HANDLE_FILE_INFORMATION information{};
-  if (!::GetFileInformationByHandle(handle, &information) ||
+  if (!::GetFileInformationByHandle(Handle(stale), &information) ||
       (information.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) !=
           0 ||
       IdentityOf(information) == keep) {
@@ -326,7 +320,8 @@ void RemoveUnlessOwned(const Folder& folder, const std::string& name, const File
   // A file made read-only cannot be deleted; a leftover made from a read-only output never is.
   FILE_DISPOSITION_INFO disposition{};
   disposition.DeleteFile = TRUE;
-  ::SetFileInformationByHandle(handle, FileDispositionInfo, &disposition, sizeof disposition);
+  ::SetFileInformationByHandle(Handle(stale), FileDispositionInfo, &disposition,
+                               sizeof disposition);
 }
 
 // A hidden file beside the target, opened sharing nothing and deleted by the system when the
@@ -416,13 +411,11 @@ std::error_code MarkPending(const Folder& folder, const std::string& name, bool 
   if (const std::error_code error = WidePathIn(folder, name, wide)) return error;
   // Opened for its attributes alone, which no other program's sharing stands in the way of.
   File file;
-  HANDLE handle = ::CreateFileW(wide.c_str(), FILE_READ_ATTRIBUTES | FILE_WRITE_ATTRIBUTES,
-                                FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                                OPEN_EXISTING, 0, nullptr);
-  if (handle == INVALID_HANDLE_VALUE) return LastError();
-  file.Adopt(reinterpret_cast<std::intptr_t>(handle));
+  if (!OpenSharingAll(wide, FILE_READ_ATTRIBUTES | FILE_WRITE_ATTRIBUTES, 0, file)) {
+    return LastError();
+  }
   FILE_BASIC_INFO basic{};
-  if (!::GetFileInformationByHandleEx(handle, FileBasicInfo, &basic, sizeof basic)) {
+  if (!::GetFileInformationByHandleEx(Handle(file), FileBasicInfo, &basic, sizeof basic)) {
     return LastError();
   }
   DWORD attributes =
@@ -431,7 +424,7 @@ std::error_code MarkPending(const Folder& folder, const std::string& name, bool 
   // Times of zero are left as they are.
   FILE_BASIC_INFO changed{};
   changed.FileAttributes = attributes;
-  if (!::SetFileInformationByHandle(handle, FileBasicInfo, &changed, sizeof changed)) {
+  if (!::SetFileInformationByHandle(Handle(file), FileBasicInfo, &changed, sizeof changed)) {
     return LastError();
   }
   return file.Close();
