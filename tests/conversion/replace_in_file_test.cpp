@@ -18,19 +18,26 @@ struct ReplaceCase {
   PassResult result;
 };
 
+// One pass over a file of its own that holds `before`, read `piece` bytes at a time: its result,
+// the text it leaves, no question asked and nothing else left in the folder.
+void ExpectThePass(const std::string& before, const std::string& find, const std::string& replace,
+                   std::size_t piece, const std::string& after, PassResult result) {
+  test::TempDir folder;
+  const std::string path = folder / "file.txt";
+  test::WriteFile(path, before);
+  test::ScriptedAnswers user;
+
+  EXPECT_EQ(test::ReplaceIn(path, find, replace, user.Ask(), piece), result);
+  EXPECT_EQ(test::ReadFile(path), after);
+  EXPECT_TRUE(user.prompts.empty());
+  EXPECT_EQ(test::Listing(folder.path()), std::vector<std::string>{"file.txt"});
+}
+
 class ReplaceTable : public testing::TestWithParam<ReplaceCase> {};
 
 TEST_P(ReplaceTable, RewritesTheFileAsExpected) {
   const ReplaceCase& row = GetParam();
-  test::TempDir folder;
-  const std::string path = folder / "file.txt";
-  test::WriteFile(path, row.before);
-  test::ScriptedAnswers user;
-
-  EXPECT_EQ(test::ReplaceIn(path, row.find, row.replace, user.Ask()), row.result);
-  EXPECT_EQ(test::ReadFile(path), row.after);
-  EXPECT_TRUE(user.prompts.empty());
-  EXPECT_EQ(test::Listing(folder.path()), std::vector<std::string>{"file.txt"});
+  ExpectThePass(row.before, row.find, row.replace, Module1::kReadPiece, row.after, row.result);
 }
 
 using namespace std::string_literals;
@@ -181,15 +188,8 @@ class PieceTable : public testing::TestWithParam<PieceCase> {};
 // than one, as long as one, or longer than many: every pass ends and leaves the reference's text.
 TEST_P(PieceTable, EndsAndMatchesTheReference) {
   const PieceCase& row = GetParam();
-  test::TempDir folder;
-  const std::string path = folder / "file.txt";
-  test::WriteFile(path, row.before);
-  test::ScriptedAnswers user;
-
-  EXPECT_EQ(test::ReplaceIn(path, row.find, row.replace, user.Ask(), row.piece), row.result);
-  EXPECT_EQ(test::ReadFile(path), test::ReferenceReplace(row.before, row.find, row.replace));
-  EXPECT_TRUE(user.prompts.empty());
-  EXPECT_EQ(test::Listing(folder.path()), std::vector<std::string>{"file.txt"});
+  ExpectThePass(row.before, row.find, row.replace, row.piece,
+                test::ReferenceReplace(row.before, row.find, row.replace), row.result);
 }
 
 INSTANTIATE_TEST_SUITE_P(

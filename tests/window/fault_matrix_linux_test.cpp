@@ -371,15 +371,26 @@ TEST(ShortenedWorkingCopy, IsNoticedAndReadAfresh) {
 
 namespace {
 
+// A journal long enough that its copy reads it in several pieces.
+std::string AMebibyteJournal() {
+  std::string journal;
+  while (journal.size() < 1 << 20) journal += kJournal;
+  return journal;
+}
+
+// The journal as a save that changed one marker for another leaves it: as long, other bytes.
+std::string SavedWithTheSameLength(std::string journal) {
+  std::replace(journal.begin(), journal.end(), '@', '%');
+  return journal;
+}
+
 // The game saves the journal while it is copied: cut to nothing and written anew, between two
 // reads of the copy. The copy must not be taken for the journal, whatever the new text's length:
 // the step fails with its own prompt, No leaves the old output as it was, and Yes copies the
 // journal again from its start.
 TEST(JournalSavedDuringTheCopy, IsACopyThatFailedAndYesCopiesAgain) {
-  std::string journal;
-  while (journal.size() < 1 << 20) journal += kJournal;
-  std::string same_length = journal;
-  std::replace(same_length.begin(), same_length.end(), '@', '%');
+  const std::string journal = AMebibyteJournal();
+  const std::string same_length = SavedWithTheSameLength(journal);
   const struct {
     const char* what;
     std::string saved;
@@ -435,10 +446,8 @@ TEST(JournalSavedDuringTheCopy, IsACopyThatFailedAndYesCopiesAgain) {
 // save moves neither the length nor the times, and only the second read of the copy can tell.
 // Answered No, the old output stays.
 TEST(JournalSavedDuringTheCopy, OnFatAndExfatASaveOfTheSameLengthIsCaught) {
-  std::string journal;
-  while (journal.size() < 1 << 20) journal += kJournal;
-  std::string same_length = journal;
-  std::replace(same_length.begin(), same_length.end(), '@', '%');
+  const std::string journal = AMebibyteJournal();
+  const std::string same_length = SavedWithTheSameLength(journal);
   // exFAT's driver, run by root, takes a block device only: the image is given one of the
   // system's loop devices for the while.
   const struct {
@@ -517,8 +526,7 @@ TEST(JournalSavedDuringTheCopy, OnFatAndExfatASaveOfTheSameLengthIsCaught) {
 // After the copy saw the journal change and before the user's Yes, the game saves again, by
 // renaming a new file over the journal: Yes copies the journal that is there now.
 TEST(JournalSavedDuringTheCopy, YesCopiesTheJournalNowThere) {
-  std::string journal;
-  while (journal.size() < 1 << 20) journal += kJournal;
+  const std::string journal = AMebibyteJournal();
   const std::string renamed_over = "<P>the journal saved last#<P>";
   test::TempDir folder;
   const std::string path = folder / "journal.txt";

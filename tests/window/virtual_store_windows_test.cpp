@@ -10,6 +10,7 @@
 #include "tests/support/reference.hpp"
 #include "tests/support/scripted_platform.hpp"
 #include "tests/support/test_support.hpp"
+#include "tests/support/test_support_windows.hpp"
 #include "window/convert_command.hpp"
 
 namespace {
@@ -148,12 +149,9 @@ TEST_F(GameViewTest, AFolderOutsideTheProtectedPlacesIsAsChosen) {
 // The command, with this user's own places: a game under Program Files (x86) whose journal and
 // earlier output the game's view has in the twin.
 TEST(ConvertCommandInVirtualStore, TheTwinIsConvertedWhereItsOutputIsAndTheNoticeSaysWhere) {
-  const fs::path name = L"kjp-twin-command-" + std::to_wstring(::GetCurrentProcessId());
-  const fs::path game = fs::path(_wgetenv(L"ProgramFiles(x86)")) / name;
-  const fs::path twin =
-      fs::path(_wgetenv(L"LOCALAPPDATA")) / L"VirtualStore" / L"Program Files (x86)" / name;
-  fs::create_directories(game);
-  fs::create_directories(twin);
+  const test::GameWithTwin folders(L"kjp-twin-command-" + std::to_wstring(::GetCurrentProcessId()));
+  const fs::path& game = folders.game;
+  const fs::path& twin = folders.twin;
   const test::KeepCurrentDirectory keep_directory;
   test::WriteFile(test::Utf8(game / L"journal.txt"), "stale");
   test::WriteFile(test::Utf8(twin / L"journal.txt"), test::kSampleJournal);
@@ -177,10 +175,6 @@ TEST(ConvertCommandInVirtualStore, TheTwinIsConvertedWhereItsOutputIsAndTheNotic
             test::ReferenceConversion(test::kSampleJournal));
   ASSERT_EQ(again.boxes.size(), 1u);
   EXPECT_EQ(again.boxes[0].prompt, kCompletedNotice);
-  fs::current_path(fs::temp_directory_path());
-  std::error_code ignored;
-  fs::remove_all(game, ignored);
-  fs::remove_all(twin, ignored);
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 
 #include "conversion/win32_text.hpp"
 #include "tests/support/test_support.hpp"
+#include "tests/support/test_support_windows.hpp"
 #include "tests/window/win32_form1_fixture.hpp"
 #include "window/win32_main_window.hpp"
 
@@ -146,13 +147,9 @@ TEST_F(Win32PlatformTest, TheOpenDialogGivesTheChosenPathAsUtf8OrNothingWhenCanc
 // A game under Program Files (x86) whose writes went to its twin in the VirtualStore: the player
 // opens the folder and sees what the game wrote; opened again, the folder's own files.
 TEST_F(Win32PlatformTest, AProtectedFolderWithATwinShowsTheTwinWhenFirstEnteredItsOwnFilesAfter) {
-  namespace fs = std::filesystem;
-  const fs::path name = L"kjp-twin-dialog-" + std::to_wstring(::GetCurrentProcessId());
-  const fs::path game = fs::path(_wgetenv(L"ProgramFiles(x86)")) / name;
-  const fs::path twin =
-      fs::path(_wgetenv(L"LOCALAPPDATA")) / L"VirtualStore" / L"Program Files (x86)" / name;
-  fs::create_directories(game);
-  fs::create_directories(twin);
+  const test::GameWithTwin folders(L"kjp-twin-dialog-" + std::to_wstring(::GetCurrentProcessId()));
+  const std::filesystem::path& game = folders.game;
+  const std::filesystem::path& twin = folders.twin;
   test::WriteFile(test::Utf8(game / L"installed.txt"), "");
   test::WriteFile(test::Utf8(twin / L"written.txt"), "");
 
@@ -165,9 +162,6 @@ TEST_F(Win32PlatformTest, AProtectedFolderWithATwinShowsTheTwinWhenFirstEnteredI
                             [&](HWND dialog) { Choose(dialog, game.wstring()); },
                             [](HWND dialog) { Choose(dialog, L"installed.txt"); }});
   EXPECT_EQ(platform.ShowOpen("Browse to Journal"), test::Utf8(game / L"installed.txt"));
-  std::error_code ignored;
-  fs::remove_all(game, ignored);
-  fs::remove_all(twin, ignored);
 }
 
 TEST_F(Win32PlatformTest, TheEndOfTheProgramClosesTheWindowAndLeavesTheMessageLoop) {
