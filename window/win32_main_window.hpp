@@ -13,6 +13,7 @@
 
 #include "window/form1_layout.hpp"
 #include "window/platform.hpp"
+#include "window/win32_com_ptr.hpp"
 #include "window/win32_drop_target.hpp"
 #include "window/win32_text_fit.hpp"
 
@@ -53,9 +54,6 @@ class Form1 {
   HRESULT drop_registration() const { return drop_registration_; }
 
  private:
-  struct ReleaseCom {
-    void operator()(IUnknown* object) const { object->Release(); }
-  };
   struct RevokeDrop {
     void operator()(HWND window) const { ::RevokeDragDrop(window); }
   };
@@ -77,7 +75,7 @@ class Form1 {
   bool busy_ = false;
   double scale_ = 1;
   HRESULT annotation_ = E_FAIL;
-  std::unique_ptr<IAccPropServices, ReleaseCom> annotations_;
+  ComPtr<IAccPropServices> annotations_;
   std::unique_ptr<Platform> platform_;
   Win32DropTarget drop_target_{
       [this] { return busy_; },

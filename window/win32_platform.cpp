@@ -12,6 +12,7 @@
 #include "conversion/game_view_windows.hpp"
 #include "conversion/os_file.hpp"
 #include "conversion/win32_text.hpp"
+#include "window/win32_com_ptr.hpp"
 
 // The command's codes are the system's own, so they pass through unchanged.
 static_assert(static_cast<UINT>(Buttons::Ok) == MB_OK);
@@ -22,13 +23,6 @@ static_assert(static_cast<int>(Module1::Answer::Yes) == IDYES);
 static_assert(static_cast<int>(Module1::Answer::No) == IDNO);
 
 namespace {
-
-// Releases a COM object at the end of its scope.
-struct ComRelease {
-  void operator()(IUnknown* object) const { object->Release(); }
-};
-template <typename Interface>
-using ComPtr = std::unique_ptr<Interface, ComRelease>;
 
 // The item's path in the file system; fails for an item that has none.
 HRESULT PathOf(IShellItem* item, std::wstring& named) {
