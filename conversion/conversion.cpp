@@ -14,7 +14,8 @@ bool Conversion::Claim(const AskUser& ask, const std::string& journal) {
   if (claimed_) return true;
   if (!OpenFolder(ask)) return false;
   // While another conversion runs, the user is told of the output it is writing; any other
-  // failure names what the lock is taken on.
+  // failure names what the lock is taken on. On Linux the busy error's number is that of
+  // "changed" too: only its category tells them apart.
   std::string locked;
   if (!RunStep(ask, [&] {
         const std::error_code error = os::LockFolder(folder_, work_path_, folder_lock_, locked);
@@ -23,8 +24,9 @@ bool Conversion::Claim(const AskUser& ask, const std::string& journal) {
     return false;
   }
   claimed_ = true;
-  os::RemoveStalePending(folder_, work_path_,
-                         journal.empty() ? os::FileIdentity{} : os::IdentityOf(journal));
+  // Only under the folder's lock: before it, the sweep would remove a running conversion's new
+  // file between its close and its rename.
+  os::RemoveStalePending(folder_, work_path_, journal);
   return true;
 }
 

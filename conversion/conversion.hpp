@@ -16,8 +16,9 @@ inline constexpr std::size_t kReadPiece = std::size_t{1} << 20;
 
 // What one conversion owns, from the copy of the journal to its last pass, and shares with no
 // other: its folder, held from the start so that no name it uses goes through the current
-// directory; the working copy's name in it; the lock that keeps every other conversion out of
-// the folder; the new file's early flush; and the helper thread that closes replaced files.
+// directory (a relative journal name, which the copy opens as given, is still read against the
+// current directory); the working copy's name in it; the lock that keeps every other conversion out
+// of the folder; the new file's early flush; and the helper thread that closes replaced files.
 // Nothing of the process is changed for it, so conversions in one process do not meet, except
 // that one waits for the other's folder.
 class Conversion {
@@ -38,12 +39,9 @@ class Conversion {
   const os::Folder& folder() const { return folder_; }
   std::size_t piece() const { return piece_; }
 
-  // Opens the folder, once; retried while the user answers Yes, false once the user gives up.
-  bool OpenFolder(const AskUser& ask);
-
   // Opens the folder and takes it for this conversion alone, waiting briefly for another one to
   // end, and then removes the new files that earlier runs left there and no running conversion
-  // owns, never the file `journal` names, whatever its name. Retried while the user answers
+  // owns, never the journal at `journal`, whatever its name. Retried while the user answers
   // Yes; false once the user gives up. Once taken, the folder stays this conversion's until it
   // ends; later calls do nothing.
   bool Claim(const AskUser& ask, const std::string& journal = {});
@@ -58,6 +56,9 @@ class Conversion {
   void JoinCloser() {
     if (closer_.joinable()) closer_.join();
   }
+
+  // Opens the folder, once; retried while the user answers Yes, false once the user gives up.
+  bool OpenFolder(const AskUser& ask);
 
   std::string folder_path_;
   std::string work_path_;

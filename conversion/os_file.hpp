@@ -83,7 +83,6 @@ struct FileIdentity {
 // The identity of the file `path` names, links followed; none when there is no such file.
 FileIdentity IdentityOf(const std::string& path);
 
-// The error the last failing system call left.
 std::error_code LastError();
 
 // The errors the system has a number for but no words that tell the user the cause: the
@@ -115,14 +114,18 @@ class EarlyFlush {
   std::unique_ptr<State> state_;
 };
 
-// The file at `path` (the journal, named as the user chose it), or the file `name` in `folder`.
+// The file at `path` (the journal the conversion reads: the chosen one, or the twin the game's
+// writes went to), or the file `name` in `folder`.
 std::error_code OpenForInput(const std::string& path, File& file);
 std::error_code OpenForInput(const Folder& folder, const std::string& name, File& file);
 
 // What tells one version of an open file from another: its length and when it last changed.
+// `written` is its last-write time in nanoseconds since 1970 (UTC), as its file system keeps it:
+// the time that tells how long the file has held still, and the one a user or a test may set.
 struct FileState {
   std::uint64_t length = 0;
   std::array<std::int64_t, 2> changed{};
+  std::int64_t written = 0;
   bool operator==(const FileState&) const = default;
 };
 
@@ -142,6 +145,12 @@ std::error_code ChangedWhileReadError();
 // is not the file's.
 std::error_code ShortenedError();
 
+// Returns once the file opened in `opened` has held still for longer than its file system's times
+// can show and than the pauses within one save last, so that a save caught half-way is not taken
+// for a whole one: at once for a file last written well before, else after a wait of a few
+// seconds at most. ChangedWhileReadError when the file changes meanwhile.
+std::error_code WaitUntilStill(const File& file, const FileState& opened);
+
 // Exactly `size` bytes from `offset`, or ShortenedError where the file ends before them.
 std::error_code ReadExactly(const File& file, char* buffer, std::size_t size, std::uint64_t offset);
 
@@ -154,10 +163,12 @@ std::error_code CreateBeside(const Folder& folder, const std::string& target, Fi
                              std::string& created);
 
 // Removes the new files that CreateBeside made beside `target` and that no running process owns
-// any more, left by runs that were killed or could not remove them, but never the file `keep`
-// (the journal being converted, whatever it is named). Only housekeeping: one that cannot be
-// removed now goes at a later run.
-void RemoveStalePending(const Folder& folder, const std::string& target, const FileIdentity& keep);
+// any more, left by runs that were killed or could not remove them: regular files only, and never
+// the journal at `journal` (empty for none), neither a file of its name nor the file it is, even
+// when it is named like a leftover and the game saves it meanwhile. Only housekeeping: one that
+// cannot be removed now goes at a later run.
+void RemoveStalePending(const Folder& folder, const std::string& target,
+                        const std::string& journal);
 
 // Takes `folder` for one conversion of `target` at a time, across processes, until `lock` is
 // closed; waits about a second for another conversion to end, and then fails with

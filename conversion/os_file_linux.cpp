@@ -2,6 +2,7 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -19,14 +20,6 @@ namespace {
 
 // Linux moves at most about 2 GiB in one read or write; pieces of this size stay well inside.
 constexpr std::size_t kMaxTransfer = std::size_t{1} << 30;
-
-// Pipes, devices and sockets are refused: reading them could block or never end. The number
-// is EINVAL, what Linux itself answers when a file copy meets one; its own text for that
-// ("Invalid argument") would not tell the user the cause.
-std::error_code NotRegularFileError() {
-  static const ExplainedErrors not_regular("Not a regular file");
-  return {EINVAL, not_regular};
-}
 
 struct CloseFolder {
   void operator()(DIR* folder) const { ::closedir(folder); }
@@ -108,13 +101,25 @@ std::error_code StateOf(const File& file, FileState& state) {
   state.length = static_cast<std::uint64_t>(status.st_size);
   state.changed = {static_cast<std::int64_t>(status.st_ctim.tv_sec),
                    static_cast<std::int64_t>(status.st_ctim.tv_nsec)};
+  state.written =
+      static_cast<std::int64_t>(status.st_mtim.tv_sec) * 1000000000 + status.st_mtim.tv_nsec;
   return {};
 }
 
+// Local file systems stamp a write with the coarse clock, which may lag the precise one by a tick:
+// read against the precise one, a file just written would seem older than it is.
+std::int64_t FileClockNow() {
+  timespec now{};
+  ::clock_gettime(CLOCK_REALTIME_COARSE, &now);
+  return static_cast<std::int64_t>(now.tv_sec) * 1000000000 + now.tv_nsec;
+}
+
 // EAGAIN, as the system says of a call that may succeed if made again (which is the user's
-// choice here), and as the lock call itself answers; EIO, what a read of a lost part of a file
-// answers.
-const ExplainedNumbers kExplainedNumbers = {EAGAIN, EIO, EWOULDBLOCK};
+// choice here), and as the lock call itself answers: on Linux EAGAIN is EWOULDBLOCK, so
+// "changed" and "busy" are told apart by their categories alone. EIO, what a read of a lost part
+// of a file answers. EINVAL, what Linux itself answers when a file copy meets a file that is not
+// a regular one; its own text for that ("Invalid argument") would not tell the user the cause.
+const ExplainedNumbers kExplainedNumbers = {EAGAIN, EIO, EWOULDBLOCK, EINVAL};
 
 std::error_code ReadAt(const File& file, char* buffer, std::size_t size, std::uint64_t offset,
                        std::size_t& got) {
@@ -134,7 +139,6 @@ std::error_code KindOf(const Folder& folder, const std::string& name, TargetKind
   if (::fstatat(Descriptor(folder), name.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0) {
     return errno == ENOENT ? std::error_code{} : LastError();
   }
-  kind.exists = true;
   kind.regular = S_ISREG(status.st_mode);
   kind.read_only = (status.st_mode & 0222) == 0;
   kind.mode = status.st_mode & 0777;
@@ -186,22 +190,28 @@ std::vector<std::string> NamesIn(const Folder& folder) {
   return names;
 }
 
-void RemoveUnlessOwned(const Folder& folder, const std::string& name, const FileIdentity& keep) {
+bool HoldLeftover(const Folder& folder, const std::string& name, HeldLeftover& held) {
   const int at = Descriptor(folder);
   constexpr int kFlags = O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY;
   int fd = ::openat(at, name.c_str(), O_RDONLY | kFlags);
   // A file its owner may only write is locked through a descriptor for writing.
   if (fd < 0 && errno == EACCES) fd = ::openat(at, name.c_str(), O_WRONLY | kFlags);
-  if (fd < 0) return;
-  File stale;
-  stale.Adopt(fd);
-  // Locked, it belongs to a conversion still running; the name must still be the file locked.
+  if (fd < 0) return false;
+  held.file.Adopt(fd);
+  // Locked, it belongs to a conversion still running.
   struct stat opened {};
+  if (::flock(fd, LOCK_EX | LOCK_NB) != 0 || ::fstat(fd, &opened) != 0) return false;
+  held.identity = IdentityOf(opened);
+  held.regular = S_ISREG(opened.st_mode);
+  return true;
+}
+
+// Linux removes by name: the name must still be the file locked.
+void RemoveHeldLeftover(const Folder& folder, const std::string& name, const HeldLeftover& held) {
+  const int at = Descriptor(folder);
   struct stat named {};
-  if (::flock(fd, LOCK_EX | LOCK_NB) != 0 || ::fstat(fd, &opened) != 0 ||
-      !S_ISREG(opened.st_mode) || IdentityOf(opened) == keep ||
-      ::fstatat(at, name.c_str(), &named, AT_SYMLINK_NOFOLLOW) != 0 ||
-      IdentityOf(named) != IdentityOf(opened)) {
+  if (::fstatat(at, name.c_str(), &named, AT_SYMLINK_NOFOLLOW) != 0 ||
+      IdentityOf(named) != held.identity) {
     return;
   }
   ::unlinkat(at, name.c_str(), 0);

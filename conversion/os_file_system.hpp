@@ -25,7 +25,6 @@ std::string PendingPrefix(const std::string& target);
 
 // What is at a name that a new file is to replace.
 struct TargetKind {
-  bool exists = false;
   bool regular = false;
   // Its owner took away every right to write it (Linux: no write bit; Windows: the read-only
   // attribute).
@@ -46,12 +45,16 @@ std::error_code CarryOver(const File& file, const TargetKind& replaced);
 
 std::error_code AccessDeniedError();
 
+// Pipes, devices and consoles are refused: reading them could block or never end.
+std::error_code NotRegularFileError();
+
 // The system's numbers for the errors whose words are the program's own (os_file.cpp): each
 // the number of a call that may succeed if made again, or of a read past the end.
 struct ExplainedNumbers {
   int changed_while_read;
   int shortened;
   int folder_busy;
+  int not_regular;
 };
 extern const ExplainedNumbers kExplainedNumbers;
 
@@ -60,7 +63,22 @@ std::uint64_t ProcessNumber();
 // The names in `folder`; what cannot be listed is left out.
 std::vector<std::string> NamesIn(const Folder& folder);
 
-// Removes `name` unless a running conversion owns it, it is not a regular file, or it is `keep`.
-void RemoveUnlessOwned(const Folder& folder, const std::string& name, const FileIdentity& keep);
+// A leftover the sweep has opened, without following a link, and holds, so that no running
+// conversion owns it while it is judged.
+struct HeldLeftover {
+  File file;
+  FileIdentity identity;
+  bool regular = false;
+};
+
+// Opens and holds `name` in `folder`; false when it cannot be, as when a running conversion owns
+// it (Linux: it is locked; Windows: it is open sharing nothing).
+bool HoldLeftover(const Folder& folder, const std::string& name, HeldLeftover& held);
+
+// Removes the leftover `held`, but only as long as `name` still names it.
+void RemoveHeldLeftover(const Folder& folder, const std::string& name, const HeldLeftover& held);
+
+// The time now by the clock the file system stamps a write with, in nanoseconds since 1970 (UTC).
+std::int64_t FileClockNow();
 
 }  // namespace Module1::os

@@ -50,13 +50,6 @@ const std::error_category& WindowsCategory() {
   return category;
 }
 
-// Pipes, consoles and devices are refused: reading them could block or never end. The number
-// is the system's own for an invalid parameter; its text would not tell the user the cause.
-std::error_code NotRegularFileError() {
-  static const ExplainedErrors not_regular("Not a regular file");
-  return {ERROR_INVALID_PARAMETER, not_regular};
-}
-
 // A file name must name the file exactly: invalid UTF-8 is an error, never a U+FFFD. A long
 // one goes in the form that lets it past MAX_PATH.
 std::error_code PathToWide(const std::string& path, std::wstring& wide) {
@@ -205,6 +198,16 @@ bool IsRegularFile(const std::string& path) {
   return OpenSharingAll(wide, FILE_READ_ATTRIBUTES, 0, file) && !RegularKind(file);
 }
 
+namespace {
+
+// A FILETIME, in 100 ns since 1601, as nanoseconds since 1970.
+std::int64_t NanosecondsSince1970(std::int64_t filetime) {
+  constexpr std::int64_t k1601To1970 = 116444736000000000;
+  return (filetime - k1601To1970) * 100;
+}
+
+}  // namespace
+
 std::error_code StateOf(const File& file, FileState& state) {
   if (const std::error_code error = LengthOf(file, state.length)) return error;
   FILE_BASIC_INFO basic{};
@@ -212,13 +215,16 @@ std::error_code StateOf(const File& file, FileState& state) {
     return LastError();
   }
   state.changed = {basic.ChangeTime.QuadPart, basic.LastWriteTime.QuadPart};
+  state.written = NanosecondsSince1970(basic.LastWriteTime.QuadPart);
   return {};
 }
 
 // ERROR_RETRY, the system's number for an operation that may succeed if made again (which is
-// the user's choice here), ERROR_HANDLE_EOF for a read at the end of a file, and the sharing
-// violation that the lock file's open meets: the system's own words would not tell the cause.
-const ExplainedNumbers kExplainedNumbers = {ERROR_RETRY, ERROR_HANDLE_EOF, ERROR_SHARING_VIOLATION};
+// the user's choice here), ERROR_HANDLE_EOF for a read at the end of a file, the sharing
+// violation that the lock file's open meets, and an invalid parameter for a file that is not a
+// regular one: the system's own words would not tell the cause.
+const ExplainedNumbers kExplainedNumbers = {ERROR_RETRY, ERROR_HANDLE_EOF, ERROR_SHARING_VIOLATION,
+                                            ERROR_INVALID_PARAMETER};
 
 // Windows has no early flush of its own to keep: it writes behind by itself.
 struct EarlyFlush::State {};
@@ -250,7 +256,6 @@ std::error_code KindOf(const Folder& folder, const std::string& name, TargetKind
                ? std::error_code{}
                : std::error_code{static_cast<int>(error), WindowsCategory()};
   }
-  kind.exists = true;
   kind.regular = (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT |
                                 FILE_ATTRIBUTE_DEVICE)) == 0;
   kind.read_only = (attributes & FILE_ATTRIBUTE_READONLY) != 0;
@@ -301,26 +306,29 @@ std::vector<std::string> NamesIn(const Folder& folder) {
 }
 
 // A new file still open in a running conversion shares nothing, so it cannot be opened here and
-// stays. The file is deleted through the handle it was judged by, so that a name that meanwhile
-// names another file loses nothing.
-void RemoveUnlessOwned(const Folder& folder, const std::string& name, const FileIdentity& keep) {
+// stays.
+bool HoldLeftover(const Folder& folder, const std::string& name, HeldLeftover& held) {
   std::wstring wide;
-  if (WidePathIn(folder, name, wide)) return;
-  File stale;
-  if (!OpenSharingAll(wide, DELETE | FILE_READ_ATTRIBUTES, FILE_FLAG_OPEN_REPARSE_POINT, stale)) {
-    return;
+  if (WidePathIn(folder, name, wide)) return false;
+  if (!OpenSharingAll(wide, DELETE | FILE_READ_ATTRIBUTES, FILE_FLAG_OPEN_REPARSE_POINT,
+                      held.file)) {
+    return false;
   }
   BY_HANDLE_FILE_INFORMATION information{};
-  if (!::GetFileInformationByHandle(Handle(stale), &information) ||
-      (information.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) !=
-          0 ||
-      IdentityOf(information) == keep) {
-    return;
-  }
+  if (!::GetFileInformationByHandle(Handle(held.file), &information)) return false;
+  held.identity = IdentityOf(information);
+  held.regular = (information.dwFileAttributes &
+                  (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) == 0;
+  return true;
+}
+
+// The file is deleted through the handle it was judged by, so that a name that meanwhile names
+// another file loses nothing.
+void RemoveHeldLeftover(const Folder&, const std::string&, const HeldLeftover& held) {
   // A file made read-only cannot be deleted; a leftover made from a read-only output never is.
   FILE_DISPOSITION_INFO disposition{};
   disposition.DeleteFile = TRUE;
-  ::SetFileInformationByHandle(Handle(stale), FileDispositionInfo, &disposition,
+  ::SetFileInformationByHandle(Handle(held.file), FileDispositionInfo, &disposition,
                                sizeof disposition);
 }
 
@@ -428,6 +436,14 @@ std::error_code MarkPending(const Folder& folder, const std::string& name, bool 
     return LastError();
   }
   return file.Close();
+}
+
+// The clock the file system stamps a write with.
+std::int64_t FileClockNow() {
+  FILETIME now{};
+  ::GetSystemTimeAsFileTime(&now);
+  return NanosecondsSince1970(static_cast<std::int64_t>(
+      (static_cast<std::uint64_t>(now.dwHighDateTime) << 32) | now.dwLowDateTime));
 }
 
 }  // namespace Module1::os

@@ -29,8 +29,6 @@ class Staging {
   // Hands what is gathered to the file; FlushToDisk, not this, puts it on the disk.
   std::error_code Flush();
 
-  const os::File& file() const { return file_; }
-
   static constexpr std::size_t kCapacity = std::size_t{256} << 10;
 
  private:

@@ -40,6 +40,8 @@ class PendingFile {
 
  private:
   void Discard() {
+    // Before the close: the flush in flight is known by its descriptor's number, which the
+    // close frees for the next file.
     os::AbandonEarlyFlush(early_);
     file_.Adopt(-1);
     if (!name_.empty()) os::RemoveQuietly(folder_, name_);
@@ -129,6 +131,7 @@ FileError CopyContent(const os::File& from, std::string_view from_name, const os
 FileError SameAsCopied(const os::File& from, std::string_view from_name,
                        const os::FileState& opened, const os::File& written,
                        std::string_view to_name) {
+  if (const std::error_code error = os::WaitUntilStill(from, opened)) return {error, from_name};
   if (FileError failure = SameBytes(from, from_name, written, to_name, opened.length)) {
     return failure;
   }

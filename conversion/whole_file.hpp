@@ -36,10 +36,12 @@ bool WriteWholeFile(Conversion& conversion, const std::string& name, const Write
 FileError CopyContent(const os::File& from, std::string_view from_name, const os::FileState& opened,
                       Staging& out, std::string_view to_name);
 
-// Whether the copy `written` of `from` is one whole version of it: read a second time, `from`
-// gives the bytes the copy holds, and its state is still `opened`. Times and lengths alone miss
-// a save of the same length within one tick of a coarse clock (FAT's two seconds), and a write
-// under way when the state was taken. Otherwise ChangedWhileReadError, naming `from_name`.
+// Whether the copy `written` of `from` is one whole version of it: `from` has held still for
+// longer than its times can show and a save's pauses last (see WaitUntilStill), and then, read a
+// second time, gives the bytes the copy holds, and its state is still `opened`. Times and lengths
+// alone miss a save of the same length within one tick of a coarse clock (FAT's two seconds), and
+// a write under way when the state was taken; both reads alone miss a save caught half-way that
+// holds still through them. Otherwise ChangedWhileReadError, naming `from_name`.
 FileError SameAsCopied(const os::File& from, std::string_view from_name,
                        const os::FileState& opened, const os::File& written,
                        std::string_view to_name);

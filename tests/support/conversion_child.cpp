@@ -11,7 +11,7 @@
 #include <thread>
 
 #include "conversion/conversion.hpp"
-#include "conversion/whole_file.hpp"
+#include "conversion/os_file.hpp"
 #include "window/convert_command.hpp"
 
 namespace {
@@ -58,17 +58,19 @@ int main(int argc, char* argv[]) {
     return ConvertChosenJournal(platform, folder + "/journal.txt") == ConvertOutcome::Completed ? 0
                                                                                                 : 1;
   }
-  Module1::Conversion conversion(folder, target);
   if (mode == "folder") {
+    Module1::Conversion conversion(folder, target);
     if (conversion.Claim(no)) SayReadyAndWait(ready);
   } else if (mode == "new-file") {
-    const auto write = [&](Module1::Staging& out) -> Module1::FileError {
-      if (const std::error_code error = out.Put(kWritten)) return {error, target};
-      if (const std::error_code error = out.Flush()) return {error, target};
+    // The new file as a conversion makes it, without the folder's lock, which the conversion
+    // under test is to take meanwhile.
+    Module1::os::Folder opened;
+    Module1::os::File file;
+    std::string created;
+    if (!Module1::os::OpenFolder(folder, opened) &&
+        !Module1::os::CreateBeside(opened, target, file, created) &&
+        !Module1::os::WriteAt(file, kWritten, 0)) {
       SayReadyAndWait(ready);
-    };
-    if (conversion.OpenFolder(no)) {
-      Module1::WriteWholeFile(conversion, target, write, no, [] { return true; });
     }
   }
   return 1;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <algorithm>
+#include <chrono>
 #include <deque>
 #include <filesystem>
 #include <fstream>
@@ -49,8 +50,19 @@ class TempDir {
   std::filesystem::path path_;
 };
 
-inline void WriteFile(const std::string& path, const std::string& bytes) {
+// A file as the game has just saved it: a journal written so is copied only once it has held
+// still for a while (see os::WaitUntilStill).
+inline void WriteFreshFile(const std::string& path, const std::string& bytes) {
   std::ofstream(PathOf(path), std::ios::binary | std::ios::trunc) << bytes;
+}
+
+// A file last written an hour ago, as a journal saved well before the user converts it, which
+// the copy takes at once. Every test writes its files so unless it means a fresh save.
+inline void WriteFile(const std::string& path, const std::string& bytes) {
+  WriteFreshFile(path, bytes);
+  std::error_code ignored;
+  std::filesystem::last_write_time(
+      PathOf(path), std::filesystem::file_time_type::clock::now() - std::chrono::hours(1), ignored);
 }
 
 inline std::string ReadFile(const std::string& path) {
