@@ -42,6 +42,10 @@ void KeepStateOf(const std::string& name);
 // Once.
 void AfterOpening(const std::string& name, std::function<void()> action);
 
+// As another program might: right after the armed thread's next listing of a folder has come to
+// its end, `action` runs. Once.
+void AfterListing(std::function<void()> action);
+
 // Every call named `name` fails with `error`, as on a file system that refuses it outright.
 void FailEvery(const std::string& name, int error);
 

@@ -49,6 +49,7 @@ std::string kept_state_name;
 std::optional<struct stat> kept_state;
 std::string after_opening_name;
 std::function<void()> after_opening;
+std::function<void()> after_listing;
 std::string always_failing;
 int always_failing_error = 0;
 // The descriptor whose early flush is to fail when its outcome is collected.
@@ -208,6 +209,16 @@ void KeepStateIfAsked(const std::string& path, struct stat& status) {
   status.st_ctim = kept_state->st_ctim;
 }
 
+void AfterListing(std::function<void()> action) { after_listing = std::move(action); }
+
+// Called when a listing of the armed thread comes to its end.
+void RunIfListed() {
+  if (!after_listing) return;
+  const int kept_errno = errno;
+  std::exchange(after_listing, nullptr)();
+  errno = kept_errno;
+}
+
 void FailEvery(const std::string& name, int error) {
   always_failing = name;
   always_failing_error = error;
@@ -234,6 +245,7 @@ std::vector<Call> Disarm() {
   kept_state_name.clear();
   after_opening_name.clear();
   after_opening = nullptr;
+  after_listing = nullptr;
   always_failing.clear();
   return std::move(calls);
 }
@@ -291,7 +303,11 @@ int flock(int fd, int operation) {
 
 struct dirent* readdir(DIR* folder) {
   if (Fails("readdir", PathOf(::dirfd(folder)))) return nullptr;
-  return Real<struct dirent* (*)(DIR*)>("readdir")(folder);
+  struct dirent* const entry = Real<struct dirent* (*)(DIR*)>("readdir")(folder);
+  if (entry == nullptr && faults::armed && std::this_thread::get_id() == faults::armed_thread) {
+    faults::RunIfListed();
+  }
+  return entry;
 }
 
 int renameat(int from_at, const char* from, int to_at, const char* to) {

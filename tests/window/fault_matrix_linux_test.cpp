@@ -5,6 +5,7 @@
 // end as if nothing had failed, even where a failed flush or close lost the data written.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -12,6 +13,7 @@
 #include <iomanip>
 #include <iostream>
 #include <map>
+#include <set>
 #include <utility>
 
 #include "conversion/early_flush_linux.hpp"
@@ -26,6 +28,8 @@ namespace {
 
 const std::string& kJournal = test::kSampleJournal;
 const std::string kOldOutput = "an earlier conversion\r";
+// A new file that a killed run left beside the output, which the conversion removes first.
+const std::string kLeftover = ".TabDelimJournal.txt.4711";
 
 const std::map<std::string, int> kInjected = {
     {"open folder", EACCES},
@@ -68,6 +72,7 @@ RunResult Convert(std::size_t failing_call, int error, Module1::Answer answer,
   const std::string journal = folder / "journal.txt";
   test::WriteFile(journal, journal_text);
   test::WriteFile(folder / "TabDelimJournal.txt", kOldOutput);
+  test::WriteFile(folder / kLeftover, "left by a killed run");
   test::ScriptedPlatform platform(journal);
   platform.answers = {answer};
   const int descriptors = test::OpenDescriptors();
@@ -88,8 +93,13 @@ RunResult Convert(std::size_t failing_call, int error, Module1::Answer answer,
 
 bool IsFolderCall(const faults::Call& call) { return call.name.ends_with(" folder"); }
 
+bool IsOnTheLeftover(const faults::Call& call) {
+  return std::filesystem::path(call.path).filename() == kLeftover;
+}
+
 std::string Label(const faults::Call& call) {
   std::string name = std::filesystem::path(call.path).filename().string();
+  if (name == kLeftover) name = "(leftover)";
   if (name.rfind(".TabDelimJournal.txt.", 0) == 0) name = "(new file)";
   if (IsFolderCall(call)) return call.name;
   return call.name + " " + name;
@@ -113,11 +123,12 @@ std::vector<int> Phases(const std::vector<faults::Call>& calls) {
 // Calls whose failure is no reason to stop: hints to start writing and flushing early, holding
 // the replaced file so that it is freed later, the lock that marks a new file as a live one's
 // (refused only where no lock is to be had), the journal's identity and the listing for the
-// removal of earlier runs' leftovers, which are housekeeping, flushing the folder after the
+// removal of earlier runs' leftovers and every call on the leftover, which are housekeeping, flushing the folder after the
 // rename, when the new content is already in place, and letting go of the folder at the end. The
 // folder's own opening and its lock are steps like any other.
 bool MayFailUnnoticed(const std::vector<faults::Call>& calls, std::size_t k) {
   const faults::Call& call = calls[k];
+  if (IsOnTheLeftover(call)) return true;
   if (call.name == "openat folder") return k + 1 < calls.size() && calls[k + 1].name == "readdir";
   return call.name == "sync_file_range" || call.name == "io_submit" ||
          call.name == "openat O_PATH" || call.name == "fsync folder" ||
@@ -143,6 +154,8 @@ struct Baseline {
   std::string converted;
   RunResult clean;
   std::vector<int> phases;
+  // The call of the clean run that removes the leftover.
+  std::size_t leftover_removed = 0;
 };
 
 Baseline CleanRun(const std::string& journal) {
@@ -151,6 +164,11 @@ Baseline CleanRun(const std::string& journal) {
                 Convert(faults::kNone, 0, Module1::Answer::No, journal),
                 {}};
   base.phases = Phases(base.clean.calls);
+  const auto removal = std::find_if(base.clean.calls.begin(), base.clean.calls.end(),
+                                    [](const faults::Call& call) {
+                                      return call.name == "unlinkat" && IsOnTheLeftover(call);
+                                    });
+  base.leftover_removed = static_cast<std::size_t>(removal - base.clean.calls.begin());
   return base;
 }
 
@@ -160,7 +178,8 @@ struct Answered {
 };
 
 // Runs the conversion with call `k` of the clean run failing, answered No and then Yes. Either
-// way the journal is untouched, nothing else is left in the folder and no descriptor leaks.
+// way the journal is untouched, nothing else is left in the folder (but the leftover, where one
+// of its own calls failed) and no descriptor leaks.
 // Answered No, a call that may fail unnoticed changes nothing; any other call is reported with
 // its error and the file at fault, the conversion is not reported complete, and the output is
 // what the steps before the failing one made of it. Answered Yes, the conversion completes.
@@ -171,13 +190,19 @@ Answered ExpectThePromiseKept(const Baseline& base, std::size_t k) {
   if (injected == kInjected.end()) return {};
   const int error = injected->second;
   const std::vector<std::string> two_files = {"TabDelimJournal.txt", "journal.txt"};
+  // A call failing before the leftover is removed may leave it for a later run.
+  const auto as_expected = [&](const std::vector<std::string>& listing) {
+    return listing == two_files ||
+           (k <= base.leftover_removed &&
+            listing == std::vector<std::string>{kLeftover, "TabDelimJournal.txt", "journal.txt"});
+  };
   const int phase = base.phases[k];
 
   Answered runs{Convert(k, error, Module1::Answer::No, base.journal),
                 Convert(k, error, Module1::Answer::Yes, base.journal)};
   const RunResult& no = runs.no;
   EXPECT_TRUE(no.journal == base.journal);
-  EXPECT_EQ(no.listing, two_files);
+  EXPECT_PRED1(as_expected, no.listing);
   EXPECT_EQ(no.leaked_descriptors, 0);
   if (MayFailUnnoticed(base.clean.calls, k)) {
     EXPECT_EQ(no.outcome, ConvertOutcome::Completed);
@@ -212,7 +237,7 @@ Answered ExpectThePromiseKept(const Baseline& base, std::size_t k) {
   EXPECT_EQ(yes.outcome, ConvertOutcome::Completed);
   EXPECT_TRUE(yes.output == base.converted);
   EXPECT_TRUE(yes.journal == base.journal);
-  EXPECT_EQ(yes.listing, two_files);
+  EXPECT_PRED1(as_expected, yes.listing);
   EXPECT_EQ(yes.leaked_descriptors, 0);
   return runs;
 }
@@ -291,7 +316,8 @@ TEST(EarlyFlush, FailingKeepsThePromise) {
   const struct {
     const char* name;
     int phase;
-  } cases[] = {{"io_submit", 0}, {"early flush", 0}, {"early flush", 1}, {"early flush", 6}};
+  } cases[] = {{"sync_file_range", 0}, {"io_submit", 0},  {"early flush", 0},
+               {"early flush", 1},     {"early flush", 6}};
   for (std::size_t i = share.index; i < std::size(cases); i += share.count) {
     const auto& c = cases[i];
     SCOPED_TRACE(std::string(c.name) + " in phase " + std::to_string(c.phase));
@@ -304,6 +330,25 @@ TEST(EarlyFlush, FailingKeepsThePromise) {
     ASSERT_EQ(Label(base.clean.calls[k]), std::string(c.name) + " (new file)");
     ExpectThePromiseKept(base, k);
   }
+}
+
+// The journal the early flush needs, and a clean conversion of it.
+Baseline EarlyFlushBaseline() {
+  const std::string record = kJournal + std::string(400, '.');
+  std::string journal;
+  while (journal.size() < Module1::os::kFlushEarlyEvery + (4 << 20)) journal += record;
+  return CleanRun(journal);
+}
+
+// Every call the table chooses an error for is made, and so failed, by the runs above: a call
+// the fault layer stopped standing in for, or that the conversion stopped making, would leave a
+// row of the table untried.
+TEST(FaultTable, EveryCallItNamesIsReached) {
+  std::set<std::string> reached;
+  for (const Baseline& base : {CleanRun(kJournal), EarlyFlushBaseline()}) {
+    for (const faults::Call& call : base.clean.calls) reached.insert(call.name);
+  }
+  for (const auto& [name, error] : kInjected) EXPECT_TRUE(reached.contains(name)) << name;
 }
 
 }  // namespace

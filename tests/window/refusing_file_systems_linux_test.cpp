@@ -44,4 +44,29 @@ TEST(ModeCopy, AFileSystemThatRefusesModesStillConverts) {
   }
 }
 
+// A network or other file system without locks refuses the folder's lock: the conversion goes on
+// unguarded, as every program there does, and completes.
+TEST(FolderLock, AFileSystemWithoutLocksStillConverts) {
+  for (const int error : {ENOLCK, EOPNOTSUPP}) {
+    SCOPED_TRACE(std::strerror(error));
+    test::TempDir folder;
+    test::WriteFile(folder / "journal.txt", kJournal);
+    test::WriteFile(folder / "TabDelimJournal.txt", kOldOutput);
+    test::ScriptedPlatform platform(folder / "journal.txt");
+    faults::Arm();
+    faults::FailEvery("flock folder", error);
+    const ConvertOutcome outcome = RunConvertCommand(platform);
+    const std::vector<faults::Call> calls = faults::Disarm();
+
+    EXPECT_GE(std::count_if(calls.begin(), calls.end(),
+                            [](const faults::Call& call) { return call.name == "flock folder"; }),
+              1);
+    EXPECT_EQ(outcome, ConvertOutcome::Completed);
+    ASSERT_EQ(platform.boxes.size(), 1u);
+    EXPECT_EQ(platform.boxes[0].prompt, kCompletedNotice);
+    EXPECT_TRUE(test::ReadFile(folder / "TabDelimJournal.txt") ==
+                test::ReferenceConversion(kJournal));
+  }
+}
+
 }  // namespace
