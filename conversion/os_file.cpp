@@ -67,7 +67,6 @@ std::error_code WaitUntilStill(const File& file, const FileState& opened) {
 
 bool TryWithWaits(const std::function<bool()>& attempt,
                   const std::function<bool()>& worth_waiting) {
-  static constexpr int kWaitsMs[] = {10, 20, 40, 80, 160, 320, 370};
   for (const int wait : kWaitsMs) {
     if (attempt()) return true;
     if (!worth_waiting()) return false;

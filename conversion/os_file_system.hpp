@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -9,11 +10,16 @@
 #include "conversion/os_file.hpp"
 
 // What each system's body of the file layer gives the rules in os_file.cpp, and the rules those
-// bodies use themselves. Only the file layer includes it.
+// bodies use themselves. Only the file layer and its tests include it.
 namespace Module1::os {
 
+// The waits between the tries of TryWithWaits, in milliseconds, longer each time: about a
+// second in all, long enough for another conversion's brief hold, short enough that the user
+// is soon asked about one that does not end.
+inline constexpr std::array<int, 7> kWaitsMs = {10, 20, 40, 80, 160, 320, 370};
+
 // Tries `attempt` (true when it succeeds) again while `worth_waiting` says its failure may be
-// brief, waiting longer each time and about a second in all; the last try's outcome stands.
+// brief, after each of the waits above; the last try's outcome stands.
 bool TryWithWaits(const std::function<bool()>& attempt, const std::function<bool()>& worth_waiting);
 
 // Up to `size` bytes from `offset`; `got` is 0 at the file's end. ReadExactly is built on it.

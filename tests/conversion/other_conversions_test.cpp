@@ -45,10 +45,12 @@ class OtherConversionsTest : public testing::Test {
 
 // Each conversion first removes the new files that earlier runs left beside the output, a run
 // killed in the middle of writing one among them, and only those: a conversion still writing
-// its file keeps it, whatever else runs, and names merely like them stay.
+// its file keeps it, whatever else runs, and names merely like them stay: the bare prefix too
+// (on Linux: Windows drops a name's last dot).
 TEST_F(OtherConversionsTest, AKilledRunsNewFileGoesAtTheNextRunAndALiveOnesStays) {
   const std::vector<std::string> others = {".TabDelimJournal.txt.bak", ".TabDelimJournal.txt.12x",
-                                           ".journal.txt.123", "TabDelimJournal.txt.123"};
+                                           ".journal.txt.123", "TabDelimJournal.txt.123",
+                                           ".TabDelimJournal.txt."};
   for (const std::string& name : others) test::WriteFile(folder / name, "not ours");
   test::WriteFile(folder / ".TabDelimJournal.txt.4711", "left by a run killed long ago");
 
@@ -63,9 +65,8 @@ TEST_F(OtherConversionsTest, AKilledRunsNewFileGoesAtTheNextRunAndALiveOnesStays
   }
   ASSERT_FALSE(childs.empty());
 
-  std::vector<std::string> expected = others;
-  expected.insert(expected.end(), {childs, "TabDelimJournal.txt", "journal.txt"});
-  std::sort(expected.begin(), expected.end());
+  std::vector<std::string> expected = test::Listing(folder.path());
+  std::erase(expected, ".TabDelimJournal.txt.4711");
   for (int run = 0; run < 2; ++run) {
     SCOPED_TRACE(run == 0 ? "while the other conversion writes" : "after it was killed");
     test::ScriptedPlatform platform(journal);
@@ -125,6 +126,20 @@ TEST_F(OtherConversionsTest, ASecondConversionOfAFolderAsksUntilTheFirstHasEnded
   EXPECT_EQ(test::ReadFile(output), test::ReferenceConversion(saved));
   EXPECT_EQ(test::ReadFile(journal), saved);
   EXPECT_EQ(test::Listing(folder.path()), untouched);
+}
+
+// The sweep runs only once the folder is this conversion's: while another conversion holds it, a
+// new file that looks left behind, as that conversion's does between its close and its rename,
+// stays.
+TEST_F(OtherConversionsTest, WhileAnotherConversionHoldsTheFolderNothingIsRemoved) {
+  test::ChildProgram child("conversion_child", {"folder", test::Utf8(folder.path()), ready});
+  ASSERT_TRUE(child.Made(ready));
+  const std::string closed = folder / ".TabDelimJournal.txt.77";
+  test::WriteFile(closed, "closed, about to be renamed");
+  test::ScriptedPlatform refused(journal);
+  EXPECT_EQ(ConvertChosenJournal(refused, journal), ConvertOutcome::Failed);
+  EXPECT_EQ(test::ReadFile(closed), "closed, about to be renamed");
+  EXPECT_EQ(test::ReadFile(output), kOldOutput);
 }
 
 // A journal named as a leftover new file is, as a user recovering a crashed run's file would

@@ -42,6 +42,10 @@ void KeepStateOf(const std::string& name);
 // Once.
 void AfterOpening(const std::string& name, std::function<void()> action);
 
+// As another program might: right after the armed thread's look number `count` (from 1) at the
+// state of an open file named `name` (its fstat), `action` runs. Once.
+void AfterStating(const std::string& name, int count, std::function<void()> action);
+
 // As another program might: right after the armed thread's next listing of a folder has come to
 // its end, `action` runs. Once.
 void AfterListing(std::function<void()> action);

@@ -50,6 +50,9 @@ std::optional<struct stat> kept_state;
 std::string after_opening_name;
 std::function<void()> after_opening;
 std::function<void()> after_listing;
+std::string after_stating_name;
+int after_stating_count = 0;
+std::function<void()> after_stating;
 std::string always_failing;
 int always_failing_error = 0;
 // The descriptor whose early flush is to fail when its outcome is collected.
@@ -211,6 +214,24 @@ void KeepStateIfAsked(const std::string& path, struct stat& status) {
 
 void AfterListing(std::function<void()> action) { after_listing = std::move(action); }
 
+void AfterStating(const std::string& name, int count, std::function<void()> action) {
+  after_stating_name = name;
+  after_stating_count = count;
+  after_stating = std::move(action);
+}
+
+// Called after each fstat of `path` by the armed thread.
+void RunIfStated(const std::string& path) {
+  if (after_stating_name.empty() || std::filesystem::path(path).filename() != after_stating_name ||
+      --after_stating_count > 0) {
+    return;
+  }
+  after_stating_name.clear();
+  const int kept_errno = errno;
+  std::exchange(after_stating, nullptr)();
+  errno = kept_errno;
+}
+
 // Called when a listing of the armed thread comes to its end.
 void RunIfListed() {
   if (!after_listing) return;
@@ -246,6 +267,8 @@ std::vector<Call> Disarm() {
   after_opening_name.clear();
   after_opening = nullptr;
   after_listing = nullptr;
+  after_stating_name.clear();
+  after_stating = nullptr;
   always_failing.clear();
   return std::move(calls);
 }
@@ -347,6 +370,7 @@ int fstat(int fd, struct stat* status) {
   const int result = Real<int (*)(int, struct stat*)>("fstat")(fd, status);
   if (result == 0 && faults::armed && std::this_thread::get_id() == faults::armed_thread) {
     faults::KeepStateIfAsked(path, *status);
+    faults::RunIfStated(path);
   }
   return result;
 }

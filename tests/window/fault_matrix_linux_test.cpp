@@ -123,9 +123,9 @@ std::vector<int> Phases(const std::vector<faults::Call>& calls) {
 // Calls whose failure is no reason to stop: hints to start writing and flushing early, holding
 // the replaced file so that it is freed later, the lock that marks a new file as a live one's
 // (refused only where no lock is to be had), the journal's identity and the listing for the
-// removal of earlier runs' leftovers and every call on the leftover, which are housekeeping, flushing the folder after the
-// rename, when the new content is already in place, and letting go of the folder at the end. The
-// folder's own opening and its lock are steps like any other.
+// removal of earlier runs' leftovers and every call on the leftover, which are housekeeping,
+// flushing the folder after the rename, when the new content is already in place, and letting go of
+// the folder at the end. The folder's own opening and its lock are steps like any other.
 bool MayFailUnnoticed(const std::vector<faults::Call>& calls, std::size_t k) {
   const faults::Call& call = calls[k];
   if (IsOnTheLeftover(call)) return true;
@@ -164,10 +164,9 @@ Baseline CleanRun(const std::string& journal) {
                 Convert(faults::kNone, 0, Module1::Answer::No, journal),
                 {}};
   base.phases = Phases(base.clean.calls);
-  const auto removal = std::find_if(base.clean.calls.begin(), base.clean.calls.end(),
-                                    [](const faults::Call& call) {
-                                      return call.name == "unlinkat" && IsOnTheLeftover(call);
-                                    });
+  const auto removal = std::find_if(
+      base.clean.calls.begin(), base.clean.calls.end(),
+      [](const faults::Call& call) { return call.name == "unlinkat" && IsOnTheLeftover(call); });
   base.leftover_removed = static_cast<std::size_t>(removal - base.clean.calls.begin());
   return base;
 }
@@ -316,8 +315,11 @@ TEST(EarlyFlush, FailingKeepsThePromise) {
   const struct {
     const char* name;
     int phase;
-  } cases[] = {{"sync_file_range", 0}, {"io_submit", 0},  {"early flush", 0},
-               {"early flush", 1},     {"early flush", 6}};
+  } cases[] = {{"sync_file_range", 0},
+               {"io_submit", 0},
+               {"early flush", 0},
+               {"early flush", 1},
+               {"early flush", 6}};
   for (std::size_t i = share.index; i < std::size(cases); i += share.count) {
     const auto& c = cases[i];
     SCOPED_TRACE(std::string(c.name) + " in phase " + std::to_string(c.phase));

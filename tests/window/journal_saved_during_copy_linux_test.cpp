@@ -1,7 +1,9 @@
 // The game saves its journal while the copy reads it: in place, cut short, renamed over, on a
 // file system with fine times and on FAT and exFAT, whose times are coarse.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/mount.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -19,7 +21,6 @@
 #include "tests/support/scripted_platform.hpp"
 #include "tests/support/test_support.hpp"
 #include "window/convert_command.hpp"
-
 
 namespace {
 
@@ -204,6 +205,62 @@ TEST(JournalSavedDuringTheCopy, YesCopiesTheJournalNowThere) {
                 "\r\nThe journal changed while it was read\r\nTry again?");
   EXPECT_EQ(test::ReadFile(folder / "TabDelimJournal.txt"),
             test::ReferenceConversion(renamed_over));
+}
+
+// The game saves in two writes and the copy lands between them: the first is on the disk when the
+// copy opens the journal, the rest comes as the copy looks at the journal again. Both reads of
+// the copy may see the half-saved journal hold still; the copy must still not be called complete:
+// the journal was written too recently. Yes copies the whole save.
+TEST(JournalSavedDuringTheCopy, ASaveCaughtHalfWayIsNotCalledComplete) {
+  const std::string journal = AMebibyteJournal();
+  constexpr std::size_t kFirstWrite = 64 << 10;
+  const struct {
+    const char* what;
+    std::string saved;
+    bool cut_first;
+  } cases[] = {
+      {"in place, as long", SavedWithTheSameLength(journal), false},
+      {"cut to nothing, then written", journal + kJournal, true},
+  };
+  for (const auto& c : cases) {
+    for (const Module1::Answer answer : {Module1::Answer::Yes, Module1::Answer::No}) {
+      SCOPED_TRACE(std::string(c.what) + (answer == Module1::Answer::Yes ? ", Yes" : ", No"));
+      test::TempDir folder;
+      const std::string path = folder / "journal.txt";
+      test::WriteFile(path, journal);
+      test::WriteFile(folder / "TabDelimJournal.txt", kOldOutput);
+      test::ScriptedPlatform platform(path);
+      platform.answers = {answer};
+      const auto write = [&](std::size_t from, std::size_t length, int flags) {
+        const int fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC | flags);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(::pwrite(fd, c.saved.data() + from, length, static_cast<off_t>(from)),
+                  static_cast<ssize_t>(length));
+        ::close(fd);
+      };
+      faults::Arm();
+      faults::AfterOpening("journal.txt",
+                           [&] { write(0, kFirstWrite, c.cut_first ? O_TRUNC : 0); });
+      faults::AfterStating("journal.txt", 2,
+                           [&] { write(kFirstWrite, c.saved.size() - kFirstWrite, 0); });
+      const ConvertOutcome outcome = RunConvertCommand(platform);
+      faults::Disarm();
+
+      ASSERT_GE(platform.boxes.size(), 2u);
+      EXPECT_EQ(platform.boxes[0].prompt,
+                "Error 11 processing file " + path +
+                    "\r\nThe journal changed while it was read\r\nTry again?");
+      const std::string output = test::ReadFile(folder / "TabDelimJournal.txt");
+      if (answer == Module1::Answer::Yes) {
+        EXPECT_EQ(outcome, ConvertOutcome::Completed);
+        EXPECT_TRUE(output == test::ReferenceConversion(c.saved));
+      } else {
+        EXPECT_EQ(outcome, ConvertOutcome::Failed);
+        EXPECT_EQ(output, kOldOutput);
+      }
+      EXPECT_TRUE(test::ReadFile(path) == c.saved);
+    }
+  }
 }
 
 }  // namespace

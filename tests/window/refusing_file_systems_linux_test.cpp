@@ -13,7 +13,6 @@
 #include "tests/support/test_support.hpp"
 #include "window/convert_command.hpp"
 
-
 namespace {
 
 const std::string& kJournal = test::kSampleJournal;

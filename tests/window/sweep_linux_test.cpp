@@ -17,7 +17,6 @@
 #include "tests/support/test_support.hpp"
 #include "window/convert_command.hpp"
 
-
 namespace {
 
 // The removal of a dead run's leftover checks that the name it removes is still the file it
@@ -80,7 +79,8 @@ TEST(StalePending, WhatIsNotARegularFileStays) {
   test::WriteFile(linked, "a file of the player's");
   ASSERT_EQ(::mkfifo((folder / ".TabDelimJournal.txt.1").c_str(), 0644), 0);
   std::filesystem::create_directory(test::PathOf(folder / ".TabDelimJournal.txt.2"));
-  std::filesystem::create_symlink(test::PathOf(linked), test::PathOf(folder / ".TabDelimJournal.txt.3"));
+  std::filesystem::create_symlink(test::PathOf(linked),
+                                  test::PathOf(folder / ".TabDelimJournal.txt.3"));
   test::WriteFile(folder / ".TabDelimJournal.txt.4", "left by a dead run");
   Module1::os::Folder opened;
   ASSERT_FALSE(Module1::os::OpenFolder(test::Utf8(folder.path()), opened));
