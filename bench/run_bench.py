@@ -82,6 +82,9 @@ def main():
         journal = os.path.join(args.folder, f"journal-{name}.txt")
         if not os.path.exists(journal):
             subprocess.run([make_journal, journal, name], check=True)
+            # Dated back, as a journal saved well before its conversion: one just written is
+            # first waited for, until it has held still.
+            os.utime(journal, (os.path.getmtime(journal) - 3600,) * 2)
         runs = args.runs if kib >= 64 << 10 else args.small_runs
         size = os.path.getsize(journal)
         work = os.path.join(args.folder, "floor.txt")
