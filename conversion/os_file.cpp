@@ -49,11 +49,15 @@ std::error_code NotRegularFileError() {
 
 std::error_code WaitUntilStill(const File& file, const FileState& opened) {
   const nanoseconds still_for = TimesCannotShow(opened.written) + kLongerThanASavePauses;
+  // A file being cut to nothing shows its new length before its new times (Linux stamps them once
+  // the cut is done): an empty file is judged as written now, the start of a save that cuts first.
+  const std::int64_t since =
+      opened.length == 0 ? std::max(opened.written, FileClockNow()) : opened.written;
   // A time in the future never grows old: the wait is bounded, and a file unchanged through all
   // of it held still, since any write would have brought its time back to now.
   const auto give_up = std::chrono::steady_clock::now() + still_for;
   for (;;) {
-    const nanoseconds age(FileClockNow() - opened.written);
+    const nanoseconds age(FileClockNow() - since);
     if (age > still_for) return {};
     const auto now = std::chrono::steady_clock::now();
     if (now >= give_up) return {};

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/mount.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -261,6 +262,38 @@ TEST(JournalSavedDuringTheCopy, ASaveCaughtHalfWayIsNotCalledComplete) {
       EXPECT_TRUE(test::ReadFile(path) == c.saved);
     }
   }
+}
+
+// A save that cuts the journal to nothing, caught in the middle of the cut: Linux has set the new
+// length but not yet the new times, so the journal looks empty and long unchanged, and holds still
+// through both reads of the empty copy. The empty copy must not be called complete.
+TEST(JournalSavedDuringTheCopy, AJournalCaughtInTheMiddleOfItsCutIsNotCalledComplete) {
+  const std::string journal = AMebibyteJournal();
+  const std::string saved = SavedWithTheSameLength(journal);
+  test::TempDir folder;
+  const std::string path = folder / "journal.txt";
+  test::WriteFile(path, journal);
+  test::WriteFile(folder / "TabDelimJournal.txt", kOldOutput);
+  struct stat before {};
+  ASSERT_EQ(::stat(path.c_str(), &before), 0);
+  test::ScriptedPlatform platform(path);
+  platform.answers = {Module1::Answer::Yes};
+  faults::Arm();
+  faults::AfterOpening("journal.txt", [&] {
+    ::truncate(path.c_str(), 0);
+    const timespec times[] = {before.st_atim, before.st_mtim};
+    ::utimensat(AT_FDCWD, path.c_str(), times, 0);
+  });
+  faults::AfterStating("journal.txt", 2, [&] { test::WriteFreshFile(path, saved); });
+  const ConvertOutcome outcome = RunConvertCommand(platform);
+  faults::Disarm();
+
+  ASSERT_EQ(platform.boxes.size(), 2u);
+  EXPECT_EQ(platform.boxes[0].prompt,
+            "Error 11 processing file " + path +
+                "\r\nThe journal changed while it was read\r\nTry again?");
+  EXPECT_EQ(outcome, ConvertOutcome::Completed);
+  EXPECT_TRUE(test::ReadFile(folder / "TabDelimJournal.txt") == test::ReferenceConversion(saved));
 }
 
 }  // namespace
