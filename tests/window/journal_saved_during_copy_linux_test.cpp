@@ -280,9 +280,9 @@ TEST(JournalSavedDuringTheCopy, AJournalCaughtInTheMiddleOfItsCutIsNotCalledComp
   platform.answers = {Module1::Answer::Yes};
   faults::Arm();
   faults::AfterOpening("journal.txt", [&] {
-    ::truncate(path.c_str(), 0);
+    ASSERT_EQ(::truncate(path.c_str(), 0), 0);
     const timespec times[] = {before.st_atim, before.st_mtim};
-    ::utimensat(AT_FDCWD, path.c_str(), times, 0);
+    ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
   });
   faults::AfterStating("journal.txt", 2, [&] { test::WriteFreshFile(path, saved); });
   const ConvertOutcome outcome = RunConvertCommand(platform);
