@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -211,7 +212,7 @@ TEST(JournalSavedDuringTheCopy, YesCopiesTheJournalNowThere) {
 // The game saves in two writes and the copy lands between them: the first is on the disk when the
 // copy opens the journal, the rest comes as the copy looks at the journal again. Both reads of
 // the copy may see the half-saved journal hold still; the copy must still not be called complete:
-// the journal was written too recently. Yes copies the whole save.
+// the journal was not written long enough ago. Yes copies the whole save.
 TEST(JournalSavedDuringTheCopy, ASaveCaughtHalfWayIsNotCalledComplete) {
   const std::string journal = AMebibyteJournal();
   constexpr std::size_t kFirstWrite = 64 << 10;
@@ -240,8 +241,14 @@ TEST(JournalSavedDuringTheCopy, ASaveCaughtHalfWayIsNotCalledComplete) {
         ::close(fd);
       };
       faults::Arm();
-      faults::AfterOpening("journal.txt",
-                           [&] { write(0, kFirstWrite, c.cut_first ? O_TRUNC : 0); });
+      // The first write's time is set ahead, so that however long the copy takes, the journal
+      // is not yet old when the copy looks at it again.
+      faults::AfterOpening("journal.txt", [&] {
+        write(0, kFirstWrite, c.cut_first ? O_TRUNC : 0);
+        std::filesystem::last_write_time(
+            test::PathOf(path),
+            std::filesystem::file_time_type::clock::now() + std::chrono::hours(1));
+      });
       faults::AfterStating("journal.txt", 2,
                            [&] { write(kFirstWrite, c.saved.size() - kFirstWrite, 0); });
       const ConvertOutcome outcome = RunConvertCommand(platform);
