@@ -152,10 +152,6 @@ TEST(ReplaceInFile, HandlesFilesOfTwoGibibytesAndMore) {
   EXPECT_EQ(tail, "\0@"s);
 }
 
-}  // namespace
-
-namespace {
-
 std::string Times(const std::string& piece, std::size_t count) {
   std::string text;
   for (std::size_t i = 0; i < count; ++i) text += piece;
