@@ -50,8 +50,8 @@ class PassReader {
   FileError FindFirst(bool& found) { return Run(nullptr, found); }
 
   // Writes the file's whole text to `out` with every occurrence replaced, going on from the
-  // piece FindFirst stopped in. The pieces before that one were let go and are read again; a
-  // first occurrence in the first piece, as in any file of one piece, costs no second read.
+  // piece FindFirst stopped in when that is the first: the file is then read once, as any file
+  // of one piece is. Past the first, the pieces before it were let go, and all is read afresh.
   FileError WriteReplaced(Staging& out) {
     if (read_ > held_) read_ = held_ = 0;
     bool found = false;
