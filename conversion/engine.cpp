@@ -29,21 +29,25 @@ constexpr std::array<Pass, 6> kPasses{{
     {"\n", ""},
 }};
 
-// One pass's reading of its file, named `name`, front to back a piece at a time, finding `find`
-// (not empty) also where it spans two pieces. It holds one piece and what a match may still
-// need of the one before, whatever the file's length. A file that ends early was changed under
-// the pass: what was read is not the file, and the error says so.
+// Room for a piece and for what a match of `find` may still need of the piece before it:
+// fewer bytes than `find` has.
+std::size_t BufferFor(std::size_t piece, std::string_view find) { return piece + find.size(); }
+
+// One pass's reading of its file, named `name`, front to back a piece at a time into `buffer`
+// (BufferFor the piece and `find`), finding `find` (not empty) also where it spans two pieces,
+// whatever the file's length. A file that ends early was changed under the pass: what was read
+// is not the file, and the error says so.
 class PassReader {
  public:
   PassReader(const os::File& file, std::uint64_t length, std::string_view find,
-             std::string_view replace, std::size_t piece, std::string_view name)
+             std::string_view replace, std::size_t piece, std::string_view name, char* buffer)
       : file_(file),
         length_(length),
         find_(find),
         replace_(replace),
         piece_(piece),
         name_(name),
-        buffer_(std::make_unique_for_overwrite<char[]>(piece + carry_max())) {}
+        buffer_(buffer) {}
 
   // Reads on up to the piece that holds the first occurrence; `found` tells whether there is
   // one. Nothing is written, and what is held stays for WriteReplaced.
@@ -68,7 +72,7 @@ class PassReader {
     const auto put = [&](std::string_view bytes) -> FileError { return {out->Put(bytes), name_}; };
     found = false;
     for (;;) {
-      const std::string_view text(buffer_.get(), held_);
+      const std::string_view text(buffer_, held_);
       std::size_t from = 0;
       for (std::size_t match; (match = text.find(find_, from)) != std::string_view::npos;
            from = match + find_.size()) {
@@ -85,10 +89,9 @@ class PassReader {
       }
       if (last) return {};
       held_ -= settled;
-      std::memmove(buffer_.get(), buffer_.get() + settled, held_);
+      std::memmove(buffer_, buffer_ + settled, held_);
       const auto want = static_cast<std::size_t>(std::min<std::uint64_t>(piece_, length_ - read_));
-      if (const std::error_code error =
-              os::ReadExactly(file_, buffer_.get() + held_, want, read_)) {
+      if (const std::error_code error = os::ReadExactly(file_, buffer_ + held_, want, read_)) {
         return {error, name_};
       }
       read_ += want;
@@ -102,16 +105,16 @@ class PassReader {
   std::string_view replace_;
   std::size_t piece_;
   std::string_view name_;
-  std::unique_ptr<char[]> buffer_;
+  char* buffer_;
   // The bytes of the file read so far, and how many of the last of them the buffer holds.
   std::uint64_t read_ = 0;
   std::size_t held_ = 0;
 };
 
-}  // namespace
-
-PassResult ReplaceInFile(Conversion& conversion, std::string Path, std::string FindText,
-                         std::string ReplaceText, const AskUser& ask) {
+// ReplaceInFile, reading into `buffer`, which has room BufferFor the conversion's piece and
+// `FindText`.
+PassResult RunPass(Conversion& conversion, const std::string& Path, std::string_view FindText,
+                   std::string_view ReplaceText, const AskUser& ask, char* buffer) {
   if (!conversion.Claim(ask)) return PassResult::Failed;
   os::File file;
   std::optional<PassReader> reader;
@@ -121,7 +124,7 @@ PassResult ReplaceInFile(Conversion& conversion, std::string Path, std::string F
       return {error, Path};
     }
     if (const std::error_code error = os::StateOf(file, state)) return {error, Path};
-    reader.emplace(file, state.length, FindText, ReplaceText, conversion.piece(), Path);
+    reader.emplace(file, state.length, FindText, ReplaceText, conversion.piece(), Path, buffer);
     return {};
   };
   // Any failure to open or read the file, a short read or another, is offered to the user; after
@@ -147,12 +150,26 @@ PassResult ReplaceInFile(Conversion& conversion, std::string Path, std::string F
                                                              : PassResult::Failed;
 }
 
+}  // namespace
+
+PassResult ReplaceInFile(Conversion& conversion, std::string Path, std::string FindText,
+                         std::string ReplaceText, const AskUser& ask) {
+  const auto buffer =
+      std::make_unique_for_overwrite<char[]>(BufferFor(conversion.piece(), FindText));
+  return RunPass(conversion, Path, FindText, ReplaceText, ask, buffer.get());
+}
+
 bool ConvertJournal(Conversion& conversion, const AskUser& ask) {
   if (!conversion.Claim(ask)) return false;
+  // One buffer serves the six passes: a new one for each would touch its pages afresh, which
+  // costs a journal of a MiB more time than its reads.
+  const Pass& longest = std::ranges::max(kPasses, {}, [](const Pass& p) { return p.find.size(); });
+  const auto buffer =
+      std::make_unique_for_overwrite<char[]>(BufferFor(conversion.piece(), longest.find));
   bool all_completed = true;
   for (const Pass& pass : kPasses) {
-    const PassResult result = ReplaceInFile(conversion, conversion.WorkFilePath(),
-                                            std::string(pass.find), std::string(pass.replace), ask);
+    const PassResult result =
+        RunPass(conversion, conversion.WorkFilePath(), pass.find, pass.replace, ask, buffer.get());
     all_completed = all_completed && result != PassResult::Failed;
   }
   return all_completed;
