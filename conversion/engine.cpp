@@ -136,6 +136,8 @@ PassResult RunPass(Conversion& conversion, const std::string& Path, std::string_
     return FindText.empty() ? FileError{} : reader->FindFirst(found);
   };
   if (!RunStep(ask, open_and_find)) return PassResult::Failed;
+  // Only a match found makes the new file: a pass with nothing to replace writes nothing, not
+  // even beside the file, and leaves it as it was, to its times.
   const auto close = [&] { return RunStep(Path, ask, [&] { return file.Close(); }); };
   if (!found) return close() ? PassResult::NothingToReplace : PassResult::Failed;
 
