@@ -44,17 +44,26 @@ def busy_ms(device):
 
 
 def run(command, device):
-    """Wall seconds, peak resident KiB and the disk's busy seconds of one child process."""
+    """Wall seconds, peak resident KiB and the disk's busy seconds of one child process. The
+    peak is the one convert_bench tells of itself where it does: a child's rusage counts from
+    this Python's size, which it was forked from."""
     busy_before = busy_ms(device)
     start = time.perf_counter()
-    child = subprocess.Popen(command, stdout=subprocess.DEVNULL)
+    child = subprocess.Popen(command, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
+    errors = child.stderr.read()
     _, status, usage = os.wait4(child.pid, 0)
     elapsed = time.perf_counter() - start
     busy_after = busy_ms(device)
+    peak = usage.ru_maxrss
+    for line in errors.decode(errors="replace").splitlines():
+        if line.startswith("peak memory:") and line.endswith(" kB"):
+            peak = int(line[len("peak memory:"):-len(" kB")])
+        else:
+            print(line, file=sys.stderr)
     if os.waitstatus_to_exitcode(status) != 0:
         sys.exit(f"failed: {' '.join(command)}")
     busy = None if busy_before is None else (busy_after - busy_before) / 1000
-    return elapsed, usage.ru_maxrss, busy
+    return elapsed, peak, busy
 
 
 def main():

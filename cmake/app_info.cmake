@@ -1,12 +1,20 @@
 # The forms the release's version and date are written in, from project() and the list beside
 # it in CMakeLists.txt; and app_info.sh in the build folder, which the tools read them from.
 
-# The version as the program's texts write it, the minor number in two digits: 2.5 is "2.05".
+# The version as the program's texts and every package's name and version write it: the minor
+# number in two digits, 2.5 is "2.05"; then the patch and tweak numbers, as far as they are not
+# zero, 2.5.3.0 is "2.05.3" and 2.5.0.1 "2.05.0.1". So 1.0.0.0 stays "1.00", and no two releases
+# share a text: Debian, too, orders "1.00" before "1.00.3" and that before "1.01".
 string(LENGTH "${PROJECT_VERSION_MINOR}" kjp_minor_digits)
 if(kjp_minor_digits EQUAL 1)
   set(KJP_VERSION_TEXT "${PROJECT_VERSION_MAJOR}.0${PROJECT_VERSION_MINOR}")
 else()
   set(KJP_VERSION_TEXT "${PROJECT_VERSION_MAJOR}.${PROJECT_VERSION_MINOR}")
+endif()
+if(PROJECT_VERSION_TWEAK GREATER 0)
+  string(APPEND KJP_VERSION_TEXT ".${PROJECT_VERSION_PATCH}.${PROJECT_VERSION_TWEAK}")
+elseif(PROJECT_VERSION_PATCH GREATER 0)
+  string(APPEND KJP_VERSION_TEXT ".${PROJECT_VERSION_PATCH}")
 endif()
 
 # The mutex's name as a string literal writes it, in C and in the CPack configuration alike:

@@ -67,12 +67,11 @@ std::error_code ReadOfJournal(const os::File& journal, char* buffer, std::size_t
 // at fault otherwise.
 FileError SameBytes(const os::File& a, std::string_view a_name, const os::File& b,
                     std::string_view b_name, std::uint64_t length) {
-  const auto buffers = std::make_unique_for_overwrite<char[]>(2 * Staging::kCapacity);
+  const auto buffers = std::make_unique_for_overwrite<char[]>(2 * kReadPiece);
   char* const in_a = buffers.get();
-  char* const in_b = in_a + Staging::kCapacity;
+  char* const in_b = in_a + kReadPiece;
   for (std::uint64_t done = 0; done < length;) {
-    const auto want =
-        static_cast<std::size_t>(std::min<std::uint64_t>(length - done, Staging::kCapacity));
+    const auto want = static_cast<std::size_t>(std::min<std::uint64_t>(length - done, kReadPiece));
     if (const std::error_code error = ReadOfJournal(a, in_a, want, done)) return {error, a_name};
     if (const std::error_code error = os::ReadExactly(b, in_b, want, done)) return {error, b_name};
     if (std::memcmp(in_a, in_b, want) != 0) return {os::ChangedWhileReadError(), a_name};
@@ -115,10 +114,10 @@ bool WriteWholeFile(Conversion& conversion, const std::string& name, const Write
 
 FileError CopyContent(const os::File& from, std::string_view from_name, const os::FileState& opened,
                       Staging& out, std::string_view to_name) {
-  const auto buffer = std::make_unique_for_overwrite<char[]>(Staging::kCapacity);
+  const auto buffer = std::make_unique_for_overwrite<char[]>(kReadPiece);
   for (std::uint64_t done = 0; done < opened.length;) {
     const auto want =
-        static_cast<std::size_t>(std::min<std::uint64_t>(opened.length - done, Staging::kCapacity));
+        static_cast<std::size_t>(std::min<std::uint64_t>(opened.length - done, kReadPiece));
     if (const std::error_code error = ReadOfJournal(from, buffer.get(), want, done)) {
       return {error, from_name};
     }

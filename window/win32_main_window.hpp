@@ -17,6 +17,10 @@
 #include "window/win32_drop_target.hpp"
 #include "window/win32_text_fit.hpp"
 
+namespace test {
+class Win32Form1Test;
+}
+
 // The program's only window on Win32, laid out from Form1's table in twips at the window's
 // own DPI, and laid out again when that changes.
 class Form1 {
@@ -36,24 +40,16 @@ class Form1 {
   ~Form1();
 
   HWND window() const { return window_; }
-  // The control of a row of the layout table; its control id is ControlId(row).
-  HWND control(std::size_t row) const { return controls_[row]; }
+  // The id of the control of a row of the layout table, by which GetDlgItem finds it.
   static constexpr int ControlId(std::size_t row) { return 100 + static_cast<int>(row); }
 
   void Show(int show_command);
 
-  // Whether screen readers were given the window's description and the explanation's name:
-  // S_OK, or what the system's accessibility services answered.
-  HRESULT annotation() const { return annotation_; }
-  // The factor by which the table's twips were scaled for the message font; 1 as designed.
-  double scale() const { return scale_; }
-
-  // What OLE asks while files are dragged over the window, and whether it was registered with
-  // OLE for that: S_OK, or what RegisterDragDrop answered.
-  IDropTarget& drop_target() { return drop_target_; }
-  HRESULT drop_registration() const { return drop_registration_; }
-
  private:
+  // The tests read what no Win32 call tells: the fitting's scale, the outcome of the notes for
+  // screen readers, and the drop target that OLE calls.
+  friend class test::Win32Form1Test;
+
   struct RevokeDrop {
     void operator()(HWND window) const { ::RevokeDragDrop(window); }
   };
@@ -73,13 +69,19 @@ class Form1 {
   // The control that has the focus while the window is inactive.
   HWND focus_ = nullptr;
   bool busy_ = false;
+  // The factor by which the table's twips were scaled for the message font; 1 as designed.
   double scale_ = 1;
+  // Whether screen readers were given the window's description and the explanation's name:
+  // S_OK, or what the system's accessibility services answered.
   HRESULT annotation_ = E_FAIL;
   ComPtr<IAccPropServices> annotations_;
   std::unique_ptr<Platform> platform_;
+  // What OLE asks while files are dragged over the window.
   Win32DropTarget drop_target_{
       [this] { return busy_; },
       [this](std::string journal) { return TakeDropped(std::move(journal)); }};
+  // Whether the window was registered with OLE for drops: S_OK, or what RegisterDragDrop
+  // answered.
   HRESULT drop_registration_ = E_FAIL;
   std::unique_ptr<HWND__, RevokeDrop> registered_drop_;
   // The journal dropped, which the command takes once the drop is over.

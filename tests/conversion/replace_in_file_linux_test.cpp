@@ -1,8 +1,11 @@
 // What only POSIX systems have: inodes, permission bits, symbolic links, resource limits.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <unistd.h>
+
+#include <array>
 
 #include "conversion/engine.hpp"
 #include "tests/support/child_process_linux.hpp"
@@ -125,6 +128,57 @@ TEST(ReplaceInFile, AFullTableOfOpenFilesIsReported) {
             "Error 24 processing file " + folder.path().string() +
                 "\r\nToo many open files\r\nTry again?\n");
   EXPECT_EQ(test::ReadFile(path), "a#b");
+}
+
+// The bytes this process had read through read calls, as the kernel counts them, before this
+// call's own reads, which are left out of the count at the next call.
+std::uint64_t BytesReadSoFar() {
+  static std::uint64_t own_reads = 0;
+  const int fd = ::open("/proc/self/io", O_RDONLY | O_CLOEXEC);
+  std::string text;
+  std::array<char, 4096> buffer{};
+  ssize_t got = 0;
+  while (fd >= 0 && (got = ::read(fd, buffer.data(), buffer.size())) > 0) {
+    text.append(buffer.data(), static_cast<std::size_t>(got));
+  }
+  if (fd >= 0) ::close(fd);
+  const std::size_t at = text.find("rchar: ");
+  if (at == std::string::npos) ADD_FAILURE() << "no rchar in /proc/self/io";
+  const std::uint64_t counted =
+      at == std::string::npos ? 0 : std::stoull(text.substr(at + 7)) - own_reads;
+  own_reads += text.size();
+  return counted;
+}
+
+// A pass reads its file once, piece by piece, when it finds nothing and when its first match
+// lies in the first piece; only when it lies further on are the pieces up to it read again.
+TEST(ReplaceInFile, ReadsItsFileOnceUnlessItsFirstMatchLiesPastTheFirstPiece) {
+  constexpr std::size_t kPiece = 64;
+  const std::string plain(10 * kPiece, 'x');
+  const struct {
+    std::string name;
+    std::string before;
+    std::string find;
+    std::uint64_t read_again;
+  } rows[] = {
+      {"nothing to replace", plain, "#", 0},
+      {"a match in the first piece", "#" + plain, "#", 0},
+      {"a match across the first two pieces", plain.substr(0, kPiece - 1) + "@#" + plain, "@#",
+       2 * kPiece},
+      {"a first match in the fourth piece", plain.substr(0, 3 * kPiece) + "#" + plain, "#",
+       4 * kPiece},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    test::TempDir folder;
+    const std::string path = folder / "file.txt";
+    test::WriteFile(path, row.before);
+    test::ScriptedAnswers user;
+
+    const std::uint64_t before = BytesReadSoFar();
+    test::ReplaceIn(path, row.find, "", user.Ask(), kPiece);
+    EXPECT_EQ(BytesReadSoFar() - before, row.before.size() + row.read_again);
+  }
 }
 
 // Six passes that find nothing leave the very file in place, to the nanosecond of its time.

@@ -118,8 +118,8 @@ TEST(ReplaceInFile, FindsMatchesWhereverTheyFallInALargeFile) {
     for (std::size_t i = 0; i < text.size(); i += 4093) text[i] = '<';
     const std::size_t at = piece - before_end;
     text.replace(at, find.size(), find);
-    std::string expected = text;
-    expected.replace(at, find.size(), "\t");
+    // Joined, not replaced in place: GCC 12 warns, wrongly, of overlapping copies (-Wrestrict).
+    const std::string expected = text.substr(0, at) + "\t" + text.substr(at + find.size());
     test::TempDir folder;
     const std::string path = folder / "large.txt";
     test::WriteFile(path, text);
@@ -151,10 +151,6 @@ TEST(ReplaceInFile, HandlesFilesOfTwoGibibytesAndMore) {
   in.read(tail.data(), 2);
   EXPECT_EQ(tail, "\0@"s);
 }
-
-}  // namespace
-
-namespace {
 
 std::string Times(const std::string& piece, std::size_t count) {
   std::string text;

@@ -8,7 +8,7 @@ namespace {
 
 // A name is bytes, and a link is followed, as the file layer takes them; what reading could
 // block on, or never end, is refused before anything is read.
-TEST(JournalDropPosix, NamesAreBytesLinksAreFollowedAndPipesAndDevicesRefused) {
+TEST(JournalDropLinux, NamesAreBytesLinksAreFollowedAndPipesAndDevicesRefused) {
   test::TempDir folder;
   const std::string journal = folder / "journal.txt";
   test::WriteFile(journal, "Day 1<P>");

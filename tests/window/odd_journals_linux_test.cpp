@@ -15,13 +15,13 @@ using namespace std::string_literals;
 
 const std::string& kJournal = test::kSampleJournal;
 
-class OddJournalsPosixTest : public testing::Test {
+class OddJournalsLinuxTest : public testing::Test {
  protected:
   test::TempDir folder;
   test::TempDir elsewhere;
 };
 
-TEST_F(OddJournalsPosixTest, AnOutputThatIsALinkIsReplacedAndItsTargetNeverWritten) {
+TEST_F(OddJournalsLinuxTest, AnOutputThatIsALinkIsReplacedAndItsTargetNeverWritten) {
   const std::string journal = folder / "journal.txt";
   const std::string output = folder / "TabDelimJournal.txt";
   const std::string other = elsewhere / "other.txt";
@@ -46,7 +46,7 @@ TEST_F(OddJournalsPosixTest, AnOutputThatIsALinkIsReplacedAndItsTargetNeverWritt
   }
 }
 
-TEST_F(OddJournalsPosixTest, AJournalChosenThroughALinkIsConvertedBesideTheLink) {
+TEST_F(OddJournalsLinuxTest, AJournalChosenThroughALinkIsConvertedBesideTheLink) {
   const std::string real = elsewhere / "journal.txt";
   test::WriteFile(real, kJournal);
   std::filesystem::create_symlink(real, folder / "journal.txt");
@@ -59,7 +59,7 @@ TEST_F(OddJournalsPosixTest, AJournalChosenThroughALinkIsConvertedBesideTheLink)
 }
 
 // A name is its bytes on Linux, UTF-8 or not.
-TEST_F(OddJournalsPosixTest, ANameThatIsNoUtf8IsTakenAsItIs) {
+TEST_F(OddJournalsLinuxTest, ANameThatIsNoUtf8IsTakenAsItIs) {
   const std::string subfolder = folder / "\xff folder";
   std::filesystem::create_directory(subfolder);
   const std::string journal = subfolder + "/\xff\xfe.txt";
@@ -71,7 +71,7 @@ TEST_F(OddJournalsPosixTest, ANameThatIsNoUtf8IsTakenAsItIs) {
             test::ReferenceConversion(kJournal));
 }
 
-TEST_F(OddJournalsPosixTest, FoldersPipesAndDevicesAreRefusedWithoutWaiting) {
+TEST_F(OddJournalsLinuxTest, FoldersPipesAndDevicesAreRefusedWithoutWaiting) {
   const std::string pipe = folder / "a-pipe";
   ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
   const std::string here = folder.path().string();

@@ -55,6 +55,11 @@ inline void WhenADialogAppears(std::function<void(HWND)> act) {
   WhenADialogAppears(std::vector{std::move(act)});
 }
 
+// A control of Form1 as any program finds it: by its id in the window.
+inline HWND ControlOf(const Form1& form, std::size_t row) {
+  return ::GetDlgItem(form.window(), Form1::ControlId(row));
+}
+
 // Form1 on the real window, shown, with the scripted desktop behind it.
 class Win32Form1Test : public testing::Test {
  protected:
@@ -77,7 +82,11 @@ class Win32Form1Test : public testing::Test {
 
   static void Pump() { PumpMessages(); }
 
-  HWND control(std::size_t row) const { return form->control(row); }
+  HWND control(std::size_t row) const { return ControlOf(*form, row); }
+  // What the window alone knows of itself.
+  double scale() const { return form->scale_; }
+  HRESULT annotation() const { return form->annotation_; }
+  IDropTarget& drop_target() { return form->drop_target_; }
 
   static std::wstring TextOf(HWND window) {
     std::wstring text(static_cast<std::size_t>(::GetWindowTextLengthW(window)) + 1, L'\0');

@@ -130,7 +130,7 @@ class Win32Form1DropTest : public test::Win32Form1Test {
   // A drag over the window and a drop, as OLE calls the window's target for them.
   Effects Drag(IDataObject& data,
                DWORD offered = DROPEFFECT_COPY | DROPEFFECT_MOVE | DROPEFFECT_LINK) {
-    IDropTarget& target = form->drop_target();
+    IDropTarget& target = drop_target();
     RECT frame;
     ::GetWindowRect(form->window(), &frame);
     const POINTL at{(frame.left + frame.right) / 2, (frame.top + frame.bottom) / 2};
@@ -149,7 +149,7 @@ class Win32Form1DropTest : public test::Win32Form1Test {
     EXPECT_EQ(platform->boxes[0].prompt, "File conversion complete");
     EXPECT_EQ(test::ReadFile(folder / "TabDelimJournal.txt"), test::ReferenceConversion(kJournal));
     EXPECT_EQ(test::ReadFile(journal), kJournal);
-    EXPECT_TRUE(::IsWindowEnabled(form->control(Form1Layout::Row::Command1)));
+    EXPECT_TRUE(::IsWindowEnabled(control(Form1Layout::Row::Command1)));
   }
 
   // Nothing asked, nothing written, and the window as it was.
@@ -158,7 +158,7 @@ class Win32Form1DropTest : public test::Win32Form1Test {
     EXPECT_TRUE(platform->boxes.empty());
     EXPECT_FALSE(platform->ended);
     EXPECT_EQ(test::Listing(folder.path()), (std::vector<std::string>{"a-folder", "journal.txt"}));
-    EXPECT_TRUE(::IsWindowEnabled(form->control(Form1Layout::Row::Command1)));
+    EXPECT_TRUE(::IsWindowEnabled(control(Form1Layout::Row::Command1)));
   }
 
   test::TempDir folder;
@@ -168,7 +168,8 @@ class Win32Form1DropTest : public test::Win32Form1Test {
 };
 
 TEST_F(Win32Form1DropTest, AJournalDroppedOnTheWindowIsConvertedAsIfChosenInTheDialog) {
-  EXPECT_EQ(form->drop_registration(), S_OK);
+  // Registered with OLE for drops: a second registration is refused.
+  EXPECT_EQ(::RegisterDragDrop(form->window(), &drop_target()), DRAGDROP_E_ALREADYREGISTERED);
   const std::vector<std::string> files{journal};
   DraggedData data(&files);
   const Effects effects = Drag(data);
@@ -214,7 +215,7 @@ TEST_F(Win32Form1DropTest, AnythingButOneFileIsRefusedAndChangesNothing) {
 TEST_F(Win32Form1DropTest, TheCommandRunsOnceAtATimeWhateverStartsIt) {
   const std::vector<std::string> files{journal};
   DraggedData data(&files);
-  const HWND button = form->control(Form1Layout::Row::Command1);
+  const HWND button = control(Form1Layout::Row::Command1);
   Effects during{DROPEFFECT_COPY, DROPEFFECT_COPY, DROPEFFECT_COPY};
   platform->on_open = [&] { during = Drag(data); };
   ::SendMessageW(button, BM_CLICK, 0, 0);

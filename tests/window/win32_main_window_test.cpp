@@ -53,7 +53,7 @@ void ExpectPlaced(const Form1& form, UINT dpi, double scale, bool client_too = t
   }
   for (std::size_t row = 0; row < kControls.size(); ++row) {
     RECT at;
-    ::GetWindowRect(form.control(row), &at);
+    ::GetWindowRect(test::ControlOf(form, row), &at);
     ::MapWindowPoints(nullptr, form.window(), reinterpret_cast<POINT*>(&at), 2);
     const Form1Layout::Rect& r = place.controls[row];
     EXPECT_EQ(ToPixels(at), (Pixels{r.left, r.top, r.width, r.height})) << kControls[row].name;
@@ -65,11 +65,11 @@ TEST_F(Win32Form1Test, ClientAreaAndControlsSitAtTheTwipsOfTheTableAtTheWindowsD
   // At 120 dpi Wine's Tahoma draws the trademark notice's first line wider than it measures it:
   // there the window grows by as much as that line needs.
   if (dpi == 120) {
-    EXPECT_LE(form->scale(), 1.03);
+    EXPECT_LE(scale(), 1.03);
   } else {
-    EXPECT_EQ(form->scale(), 1);
+    EXPECT_EQ(scale(), 1);
   }
-  ExpectPlaced(*form, dpi, form->scale());
+  ExpectPlaced(*form, dpi, scale());
 
   // Centred on the work area.
   RECT frame;
@@ -187,7 +187,7 @@ TEST_F(Win32Form1Test, TheButtonHasTheFocusAndLeadsTheTabOrder) {
   }
   ASSERT_EQ(order.size(), kControls.size());
   for (std::size_t row = 0; row < kControls.size(); ++row) {
-    EXPECT_EQ(order[row], form->control(row)) << kControls[row].name;
+    EXPECT_EQ(order[row], control(row)) << kControls[row].name;
   }
   // The button is the only stop, so Tab leaves the focus on it.
   EXPECT_EQ(::GetNextDlgTabItem(form->window(), control(Row::Command1), FALSE),
@@ -365,15 +365,15 @@ bool ButtonTextFits(HWND button, UINT dpi) {
 // within the client area, with a pixel clear of each edge (a cut text's ink runs to the edge);
 // the explanation keep its three lines; the window lie within the work area; and the heading
 // and the explanation grow with the message font beyond the 9 points the table goes with.
-void ExpectEveryTextFits(const Form1& form, UINT dpi) {
+void ExpectEveryTextFits(const Form1& form, UINT dpi, double scale) {
   RECT client;
   ::GetClientRect(form.window(), &client);
   for (const std::size_t row : {Row::Label1, Row::Text1, Row::Label2, Row::Label3}) {
     SCOPED_TRACE(kControls[row].name);
     RECT at;
-    ::GetWindowRect(form.control(row), &at);
+    ::GetWindowRect(test::ControlOf(form, row), &at);
     ::MapWindowPoints(nullptr, form.window(), reinterpret_cast<POINT*>(&at), 2);
-    const RECT ink = InkOf(form.control(row));
+    const RECT ink = InkOf(test::ControlOf(form, row));
     // Of the control, what the client area shows.
     const LONG visible_right = std::min(at.right, client.right) - at.left;
     const LONG visible_bottom = std::min(at.bottom, client.bottom) - at.top;
@@ -383,8 +383,8 @@ void ExpectEveryTextFits(const Form1& form, UINT dpi) {
     EXPECT_LE(ink.right, visible_right - 2);
     EXPECT_LE(ink.bottom, visible_bottom - 2);
   }
-  EXPECT_TRUE(ButtonTextFits(form.control(Row::Command1), dpi));
-  EXPECT_EQ(::SendMessageW(form.control(Row::Text1), EM_GETLINECOUNT, 0, 0), 4);
+  EXPECT_TRUE(ButtonTextFits(test::ControlOf(form, Row::Command1), dpi));
+  EXPECT_EQ(::SendMessageW(test::ControlOf(form, Row::Text1), EM_GETLINECOUNT, 0, 0), 4);
 
   RECT frame;
   ::GetWindowRect(form.window(), &frame);
@@ -400,24 +400,24 @@ void ExpectEveryTextFits(const Form1& form, UINT dpi) {
   // The heading and the explanation as large against the notices' font as designed, or more.
   const LOGFONTW message = MessageFontAt(dpi);
   const double shrink =
-      static_cast<double>(FontOf(form.control(Row::Label2)).lfHeight) / message.lfHeight;
+      static_cast<double>(FontOf(test::ControlOf(form, Row::Label2)).lfHeight) / message.lfHeight;
   const double ratio = std::max(1.0, std::abs(message.lfHeight) * 72.0 / dpi / 9);
   const double label1 = -20.0 * dpi / 96 * ratio * shrink;
   const double text1 = -13.0 * dpi / 96 * ratio * shrink;
-  EXPECT_NEAR(FontOf(form.control(Row::Label1)).lfHeight, label1, 1);
-  EXPECT_NEAR(FontOf(form.control(Row::Text1)).lfHeight, text1, 1);
-  EXPECT_STREQ(FontOf(form.control(Row::Label1)).lfFaceName, L"MS Sans Serif");
+  EXPECT_NEAR(FontOf(test::ControlOf(form, Row::Label1)).lfHeight, label1, 1);
+  EXPECT_NEAR(FontOf(test::ControlOf(form, Row::Text1)).lfHeight, text1, 1);
+  EXPECT_STREQ(FontOf(test::ControlOf(form, Row::Label1)).lfFaceName, L"MS Sans Serif");
   std::printf(
       "%u dpi, message font %ld: scale %.2f, fonts shrunk by %.2f, heading %ld, "
       "explanation %ld, client %ld x %ld, frame %ld x %ld in %ld x %ld\n",
-      dpi, message.lfHeight, form.scale(), shrink, FontOf(form.control(Row::Label1)).lfHeight,
-      FontOf(form.control(Row::Text1)).lfHeight, client.right, client.bottom,
+      dpi, message.lfHeight, scale, shrink, FontOf(test::ControlOf(form, Row::Label1)).lfHeight,
+      FontOf(test::ControlOf(form, Row::Text1)).lfHeight, client.right, client.bottom,
       frame.right - frame.left, frame.bottom - frame.top, work.right - work.left,
       work.bottom - work.top);
 }
 
 TEST_F(Win32Form1Test, EveryTextFitsAtTheDefaultFont) {
-  ExpectEveryTextFits(*form, ::GetDpiForWindow(form->window()));
+  ExpectEveryTextFits(*form, ::GetDpiForWindow(form->window()), scale());
 }
 
 // A larger message font grows the whole window until every text fits: the heading and the
@@ -426,7 +426,7 @@ TEST_F(Win32Form1Test, ALargerMessageFontGrowsTheWindowAndEveryFontUntilEveryTex
   const UINT dpi = ::GetDpiForWindow(form->window());
   const LONG before = FontOf(control(Row::Label1)).lfHeight;
   const LONG before_notices = FontOf(control(Row::Label2)).lfHeight;
-  const double scale = form->scale();
+  const double scale_before = scale();
   for (const double factor : {1.25, 1.6, 2.0}) {
     SCOPED_TRACE(factor);
     const LargerMessageFont larger(factor);
@@ -434,15 +434,15 @@ TEST_F(Win32Form1Test, ALargerMessageFontGrowsTheWindowAndEveryFontUntilEveryTex
     // The notices' font is the message font, smaller only where the work area is too small.
     EXPECT_GE(FontOf(control(Row::Label2)).lfHeight, MessageFontAt(dpi).lfHeight);
     EXPECT_LT(FontOf(control(Row::Label2)).lfHeight, before_notices);
-    EXPECT_GT(form->scale(), 1);
-    ExpectEveryTextFits(*form, dpi);
+    EXPECT_GT(scale(), 1);
+    ExpectEveryTextFits(*form, dpi, scale());
     if (factor == 2.0) {
       EXPECT_LT(FontOf(control(Row::Label1)).lfHeight, before * 3 / 2);
     }
   }
   ::SendMessageW(form->window(), WM_SETTINGCHANGE, SPI_SETNONCLIENTMETRICS, 0);
-  EXPECT_EQ(form->scale(), scale);
-  ExpectPlaced(*form, dpi, scale);
+  EXPECT_EQ(scale(), scale_before);
+  ExpectPlaced(*form, dpi, scale_before);
 }
 
 // At 192 dpi with the message font doubled the window would be larger than a 1280 x 1024 screen
@@ -453,12 +453,12 @@ TEST_F(Win32Form1Test, AtTheLargestSettingsTheWindowStaysWithinTheWorkAreaAndEve
   RECT suggested{0, 0, 100, 100};
   ::SendMessageW(form->window(), WM_DPICHANGED, MAKEWPARAM(192, 192),
                  reinterpret_cast<LPARAM>(&suggested));
-  ExpectEveryTextFits(*form, 192);
+  ExpectEveryTextFits(*form, 192, scale());
   RECT frame;
   ::GetWindowRect(form->window(), &frame);
   EXPECT_LE(frame.right - frame.left, 1280);
   EXPECT_LE(frame.bottom - frame.top, 1024);
-  EXPECT_GT(form->scale(), 1);
+  EXPECT_GT(scale(), 1);
 }
 
 // What a screen reader learns of a window through the system's accessibility proxies.
@@ -520,9 +520,9 @@ TEST_F(Win32Form1Test, ScreenReadersFindTheFocusOnTheButtonAndTheExplanationRead
 TEST_F(Win32Form1Test, ScreenReadersHearTheWindowsPurposeAndItsDefaultButton) {
   // Wine's oleacc keeps no notes (E_NOTIMPL), and makes every window but an edit box a plain
   // client object with no name: nothing of this can be seen there.
-  if (FAILED(form->annotation())) {
+  if (FAILED(annotation())) {
     GTEST_SKIP() << "the system keeps no notes for screen readers (HRESULT 0x" << std::hex
-                 << static_cast<unsigned long>(form->annotation())
+                 << static_cast<unsigned long>(annotation())
                  << "): names, roles, the window's description and the default button unchecked";
   }
   const struct {

@@ -113,7 +113,7 @@ TEST_F(Win32PlatformTest, MessageBoxesShowTheirButtonsAndIconAndAnswerTheButtonP
     EXPECT_TRUE(seen);
     // The window has the focus back where it was, on its button.
     Pump();
-    EXPECT_EQ(::GetFocus(), form->control(Form1Layout::Row::Command1));
+    EXPECT_EQ(::GetFocus(), test::ControlOf(*form, Form1Layout::Row::Command1));
   }
 }
 
@@ -139,7 +139,7 @@ TEST_F(Win32PlatformTest, TheOpenDialogGivesTheChosenPathAsUtf8OrNothingWhenCanc
   test::WhenADialogAppears([](HWND dialog) { ::PostMessageW(dialog, WM_COMMAND, IDCANCEL, 0); });
   EXPECT_EQ(platform.ShowOpen("Browse to Journal"), "");
   Pump();
-  EXPECT_EQ(::GetFocus(), form->control(Form1Layout::Row::Command1));
+  EXPECT_EQ(::GetFocus(), test::ControlOf(*form, Form1Layout::Row::Command1));
   std::error_code ignored;
   fs::remove_all(folder, ignored);
 }
