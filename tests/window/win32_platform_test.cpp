@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -112,6 +113,62 @@ TEST_F(Win32PlatformTest, MessageBoxesShowTheirButtonsAndIconAndAnswerTheButtonP
               row.answer);
     EXPECT_TRUE(seen);
     // The window has the focus back where it was, on its button.
+    Pump();
+    EXPECT_EQ(::GetFocus(), form->control(Form1Layout::Row::Command1));
+  }
+}
+
+// The notice with buttons beside OK: OK first in the tab order, the default and focused, so that
+// Enter presses it; Escape is OK too; each other button answers its place.
+TEST_F(Win32PlatformTest, TheNoticeWithMoreButtonsDefaultsToOkAndAnswersTheButtonPressed) {
+  const std::vector<std::string> more{"Show in Folder", "Open in LibreOffice Calc"};
+  const std::string notice =
+      "File conversion complete\r\nSaved as C:\\K\xC3\xB6\\TabDelimJournal.txt";
+  const struct {
+    int press;
+    std::size_t answer;
+  } rows[] = {{IDCANCEL, 0}, {VK_ESCAPE, 0}, {0, 0}, {100, 1}, {101, 2}};
+  Win32Platform platform(form->window());
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.press);
+    bool seen = false;
+    test::WhenADialogAppears([&](HWND box) {
+      seen = true;
+      EXPECT_EQ(::GetWindow(box, GW_OWNER), form->window());
+      EXPECT_FALSE(::IsWindowEnabled(form->window()));
+      EXPECT_EQ(TextOf(box), L"");
+      std::vector<std::wstring> texts;
+      ::EnumChildWindows(
+          box,
+          [](HWND child, LPARAM texts) {
+            reinterpret_cast<std::vector<std::wstring>*>(texts)->push_back(TextOf(child));
+            return TRUE;
+          },
+          reinterpret_cast<LPARAM>(&texts));
+      // Task dialogs show the text without its CR.
+      const std::wstring shown =
+          Widen("File conversion complete\nSaved as C:\\K\xC3\xB6\\TabDelimJournal.txt");
+      EXPECT_TRUE(std::find(texts.begin(), texts.end(), Widen(notice)) != texts.end() ||
+                  std::find(texts.begin(), texts.end(), shown) != texts.end());
+      // OK answers as Cancel does, for Escape's sake.
+      const HWND ok = ::GetDlgItem(box, IDCANCEL);
+      EXPECT_EQ(TextOf(ok), L"OK");
+      EXPECT_EQ(TextOf(::GetDlgItem(box, 100)), L"Show in Folder");
+      EXPECT_EQ(TextOf(::GetDlgItem(box, 101)), L"Open in LibreOffice Calc");
+      EXPECT_EQ(::GetWindowLongW(ok, GWL_STYLE) & BS_TYPEMASK, BS_DEFPUSHBUTTON);
+      EXPECT_EQ(::GetFocus(), ok);
+      if (row.press == VK_ESCAPE) {
+        // Escape, as the keyboard gives it to the focused button.
+        ::PostMessageW(::GetFocus(), WM_KEYDOWN, VK_ESCAPE, 0);
+      } else if (row.press == 0) {
+        ::PostMessageW(box, WM_CLOSE, 0, 0);
+      } else {
+        ::PostMessageW(box, WM_COMMAND, MAKEWPARAM(row.press, BN_CLICKED),
+                       reinterpret_cast<LPARAM>(::GetDlgItem(box, row.press)));
+      }
+    });
+    EXPECT_EQ(platform.ShowNotice(notice, more), row.answer);
+    EXPECT_TRUE(seen);
     Pump();
     EXPECT_EQ(::GetFocus(), form->control(Form1Layout::Row::Command1));
   }
