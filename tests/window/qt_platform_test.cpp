@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QDBusConnection>
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -10,6 +11,7 @@
 #include <QSettings>
 #include <QTest>
 #include <QUrl>
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -292,6 +294,18 @@ TEST(QtPlatform, AProgramIsStartedWithItsArgumentsOrItsErrorIsTold) {
   EXPECT_EQ(test::ReadFile(record), "--infilter=Text - txt - csv (StarCalc):9,,1\n/a b/c\n");
   EXPECT_EQ(platform.Start(folder / "none", {}),
             std::make_error_code(std::errc::no_such_file_or_directory));
+}
+
+// The desktop's own way of showing a file, which starts the session's file manager: run by
+// tools/try-file-manager-under-xvfb alone, which names the folder, runs Thunar for it on a
+// session bus of its own and looks at its window.
+TEST(QtPlatform, TheFileManagerShowsTheFileSelectedInItsFolder) {
+  const char* folder = std::getenv("KJP_SHOWN_FOLDER");
+  if (!folder) GTEST_SKIP() << "started by tools/try-file-manager-under-xvfb only";
+  ASSERT_TRUE(QDBusConnection::sessionBus().isConnected());
+  QWidget window;
+  QtPlatform platform(&window);
+  EXPECT_FALSE(platform.ShowInFolder(std::string(folder) + "/TabDelimJournal.txt"));
 }
 
 }  // namespace
