@@ -230,6 +230,28 @@ TEST_F(Win32PlatformTest, TheEndOfTheProgramClosesTheWindowAndLeavesTheMessageLo
 }
 
 // Names convert exactly or not at all; texts for the user give up a character they cannot show.
+// LibreOffice is found where its installer registers soffice.exe, for this user or for all,
+// and only while that program is there; a program that is not there is told by its error.
+TEST(Win32Programs, LibreOfficeIsFoundWhereItIsRegisteredAndAMissingProgramIsTold) {
+  const wchar_t* key = L"Software\\Microsoft\\Windows\\CurrentVersion\\App Paths\\soffice.exe";
+  Win32Platform platform(nullptr);
+  ASSERT_EQ(platform.FindLibreOffice(), "");
+  wchar_t self[MAX_PATH];
+  ASSERT_NE(::GetModuleFileNameW(nullptr, self, MAX_PATH), 0u);
+  const auto registered = [&](const std::wstring& program) {
+    return ::RegSetKeyValueW(HKEY_CURRENT_USER, key, nullptr, REG_SZ, program.c_str(),
+                             static_cast<DWORD>((program.size() + 1) * sizeof(wchar_t)));
+  };
+  ASSERT_EQ(registered(self), ERROR_SUCCESS);
+  EXPECT_EQ(platform.FindLibreOffice(), Narrow(self));
+  ASSERT_EQ(registered(std::wstring(self) + L".gone"), ERROR_SUCCESS);
+  EXPECT_EQ(platform.FindLibreOffice(), "");
+  ::RegDeleteKeyW(HKEY_CURRENT_USER, key);
+
+  const std::error_code error = platform.Start(Narrow(self) + ".gone", {"a b", "c\"d"});
+  EXPECT_EQ(error.value(), ERROR_FILE_NOT_FOUND) << error.message();
+}
+
 TEST(Win32Text, NamesConvertExactlyOrNotAtAllTextsForTheUserAlways) {
   std::string narrow;
   EXPECT_TRUE(NarrowExactly(L"journ\u00e4l \u20ac.txt", narrow));
