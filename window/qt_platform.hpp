@@ -12,6 +12,11 @@ class QtPlatform : public Platform {
   std::string ShowOpen(const std::string& DialogTitle) override;
   Module1::Answer ShowMessage(const std::string& prompt, Buttons buttons, const std::string& title,
                               Icon icon) override;
+  std::size_t ShowNotice(const std::string& notice, const std::vector<std::string>& more) override;
+  std::error_code ShowInFolder(const std::string& file) override;
+  std::string FindLibreOffice() override;
+  std::error_code Start(const std::string& program,
+                        const std::vector<std::string>& arguments) override;
   void EndProgram() override;
 
  private:

@@ -1,6 +1,7 @@
 #include "window/win32_platform.hpp"
 
 #include <commctrl.h>
+#include <shlobj.h>
 #include <shobjidl.h>
 
 #include <cstdio>
@@ -8,6 +9,7 @@
 #include <set>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "conversion/game_view_windows.hpp"
 #include "conversion/os_file.hpp"
@@ -113,11 +115,54 @@ class TwinFolders final : public IFileDialogEvents {
   std::wstring twin_;
 };
 
+// A system error code, or an HRESULT (which Windows describes as well), with its description.
+std::error_code WindowsError(HRESULT result) {
+  ::SetLastError(HRESULT_FACILITY(result) == FACILITY_WIN32 ? HRESULT_CODE(result)
+                                                            : static_cast<DWORD>(result));
+  return Module1::os::LastError();
+}
+
+// The argument as the program's start-up code splits its command line: in quotation marks if
+// it has a blank or a quotation mark, backslashes doubled where a quotation mark follows them.
+std::wstring Quoted(const std::wstring& argument) {
+  if (!argument.empty() && argument.find_first_of(L" \t\"") == std::wstring::npos) return argument;
+  std::wstring quoted = L"\"";
+  std::size_t backslashes = 0;
+  for (const wchar_t c : argument) {
+    if (c == L'\\') {
+      ++backslashes;
+      continue;
+    }
+    quoted.append(c == L'"' ? 2 * backslashes + 1 : backslashes, L'\\');
+    backslashes = 0;
+    quoted += c;
+  }
+  quoted.append(2 * backslashes, L'\\');
+  return quoted + L"\"";
+}
+
+// The program an installed application registers for its name, as Windows' Run box finds it.
+std::wstring RegisteredProgram(const wchar_t* name) {
+  const std::wstring key =
+      std::wstring(L"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\App Paths\\") + name;
+  for (const HKEY root : {HKEY_CURRENT_USER, HKEY_LOCAL_MACHINE}) {
+    wchar_t path[MAX_PATH * 4];
+    DWORD size = sizeof path;
+    if (::RegGetValueW(root, key.c_str(), nullptr, RRF_RT_REG_SZ, nullptr, path, &size) ==
+            ERROR_SUCCESS &&
+        ::GetFileAttributesW(path) != INVALID_FILE_ATTRIBUTES) {
+      return path;
+    }
+  }
+  return {};
+}
+
 }  // namespace
 
 std::string Win32Platform::ShowOpen(const std::string& DialogTitle) {
   // The common item dialog, which Windows also shows for GetOpenFileNameW, with no filter,
-  // initial folder, default extension or options of ours: its own defaults.
+  // initial folder, default extension or options of ours; its one event handler shows a
+  // folder under Program Files as the game sees it (TwinFolders, above).
   const auto failed = [&](HRESULT result) {
     char notice[96];
     std::snprintf(notice, sizeof notice, "The open-file dialog failed with error 0x%08lX.",
@@ -175,6 +220,83 @@ Module1::Answer Win32Platform::ShowMessage(const std::string& prompt, Buttons bu
     default:  // IDCANCEL, or no box at all: nothing is tried again
       return Module1::Answer::Cancel;
   }
+}
+
+std::size_t Win32Platform::ShowNotice(const std::string& notice,
+                                      const std::vector<std::string>& more) {
+  // A task dialog: a message box with buttons of its own, which keyboards and screen readers
+  // use as they use a message box's. OK is a button of ours numbered as Cancel, so that Escape
+  // and the close box press it (Wine's task dialog ignores Escape where it has no Cancel); the
+  // others are numbered after Windows' answers.
+  constexpr int kFirstButton = 100;
+  std::vector<std::wstring> texts{L"OK"};
+  for (const std::string& text : more) texts.push_back(Widen(text));
+  std::vector<TASKDIALOG_BUTTON> buttons{{IDCANCEL, texts[0].c_str()}};
+  for (std::size_t i = 1; i < texts.size(); ++i) {
+    buttons.push_back({kFirstButton + static_cast<int>(i) - 1, texts[i].c_str()});
+  }
+  const std::wstring content = Widen(notice);
+  TASKDIALOGCONFIG config{};
+  config.cbSize = sizeof config;
+  config.hwndParent = owner_;
+  config.dwFlags = TDF_ALLOW_DIALOG_CANCELLATION | TDF_POSITION_RELATIVE_TO_WINDOW;
+  config.pszWindowTitle = L"";
+  config.pszContent = content.c_str();
+  config.cButtons = static_cast<UINT>(buttons.size());
+  config.pButtons = buttons.data();
+  config.nDefaultButton = IDCANCEL;
+  int chosen = IDCANCEL;
+  if (const HRESULT shown = ::TaskDialogIndirect(&config, &chosen, nullptr, nullptr);
+      FAILED(shown)) {
+    // Without a task dialog the player is still told, with OK alone.
+    ShowMessage(notice, Buttons::Ok, "", Icon::None);
+    return 0;
+  }
+  const int index = chosen - kFirstButton;
+  return index >= 0 && index < static_cast<int>(more.size()) ? static_cast<std::size_t>(index) + 1
+                                                             : 0;
+}
+
+std::error_code Win32Platform::ShowInFolder(const std::string& file) {
+  std::wstring path;
+  if (!WidenExactly(file, path)) return Module1::os::LastError();
+  PIDLIST_ABSOLUTE parsed = nullptr;
+  if (const HRESULT result = ::SHParseDisplayName(path.c_str(), nullptr, &parsed, 0, nullptr);
+      FAILED(result)) {
+    return WindowsError(result);
+  }
+  const std::unique_ptr<ITEMIDLIST_ABSOLUTE, decltype(&::ILFree)> item(parsed, &::ILFree);
+  // Explorer opens the folder that holds the item, with the item selected.
+  const HRESULT opened = ::SHOpenFolderAndSelectItems(item.get(), 0, nullptr, 0);
+  return FAILED(opened) ? WindowsError(opened) : std::error_code{};
+}
+
+std::string Win32Platform::FindLibreOffice() {
+  std::string program;
+  return NarrowExactly(RegisteredProgram(L"soffice.exe"), program) ? program : std::string();
+}
+
+std::error_code Win32Platform::Start(const std::string& program,
+                                     const std::vector<std::string>& arguments) {
+  std::wstring path;
+  if (!WidenExactly(program, path)) return Module1::os::LastError();
+  std::wstring command = Quoted(path);
+  for (const std::string& argument : arguments) {
+    std::wstring wide;
+    if (!WidenExactly(argument, wide)) return Module1::os::LastError();
+    command += L' ' + Quoted(wide);
+  }
+  STARTUPINFOW startup{};
+  startup.cb = sizeof startup;
+  PROCESS_INFORMATION process{};
+  if (!::CreateProcessW(path.c_str(), command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
+                        &startup, &process)) {
+    return Module1::os::LastError();
+  }
+  // The program goes on by itself; its handles are not needed here.
+  ::CloseHandle(process.hThread);
+  ::CloseHandle(process.hProcess);
+  return {};
 }
 
 // The window's close destroys it, which posts the quit that ends the message loop.

@@ -225,4 +225,58 @@ TEST_F(ConvertCommandTest, AnExceptionFromTheDialogIsReported) {
   EXPECT_EQ(platform.boxes[0].icon, Icon::Warning);
 }
 
+// Where LibreOffice is installed, the notice offers Calc beside OK, which stays as it was; Calc
+// gets the output by its full path with the import settings made. Either button ends the
+// program, and a Calc that cannot be started is reported first.
+TEST_F(ConvertCommandTest, TheNoticeOffersCalcWhereLibreOfficeIsInstalled) {
+  const std::string journal = journals / "journal.txt";
+  const std::string output = journals / "TabDelimJournal.txt";
+  const std::string calc = journals / "soffice";
+  const std::error_code no_program = std::make_error_code(std::errc::no_such_file_or_directory);
+  const struct {
+    const char* what;
+    std::size_t choice;
+    std::error_code error;
+    bool started;
+  } rows[] = {
+      {"OK", 0, {}, false},
+      {"Calc", 1, {}, true},
+      {"Calc, not started", 1, no_program, true},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.what);
+    test::WriteFile(journal, kJournal);
+    test::ScriptedPlatform platform(journal);
+    platform.libreoffice = calc;
+    platform.notice_choice = row.choice;
+    platform.action_error = row.error;
+
+    EXPECT_EQ(RunConvertCommand(platform), ConvertOutcome::Completed);
+    EXPECT_EQ(test::ReadFile(output), kConverted);
+    ASSERT_EQ(platform.boxes.size(), row.error ? 2u : 1u);
+    EXPECT_EQ(platform.boxes[0].prompt, "File conversion complete");
+    EXPECT_EQ(platform.boxes[0].more, std::vector<std::string>{"Open in LibreOffice Calc"});
+    EXPECT_TRUE(platform.shown_in_folder.empty());
+    if (row.started) {
+      ASSERT_EQ(platform.started.size(), 1u);
+      EXPECT_EQ(platform.started[0].program, calc);
+      EXPECT_EQ(platform.started[0].arguments,
+                (std::vector<std::string>{"--infilter=Text - txt - csv (StarCalc):9,,1,1,,0,false,"
+                                          "false,false,false,false,0,false",
+                                          output}));
+    } else {
+      EXPECT_TRUE(platform.started.empty());
+    }
+    if (row.error) {
+      EXPECT_EQ(platform.boxes[1].prompt, "LibreOffice Calc could not be started: error " +
+                                              std::to_string(row.error.value()) + "\r\n" +
+                                              row.error.message());
+      EXPECT_EQ(platform.boxes[1].title, "KelthavenJournalParser");
+      EXPECT_EQ(platform.boxes[1].icon, Icon::Warning);
+    }
+    EXPECT_TRUE(platform.ended);
+    std::filesystem::current_path(start.path());
+  }
+}
+
 }  // namespace

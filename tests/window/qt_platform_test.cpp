@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QDBusConnection>
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -10,7 +11,11 @@
 #include <QSettings>
 #include <QTest>
 #include <QUrl>
+#include <cstdlib>
+#include <filesystem>
 #include <functional>
+#include <string>
+#include <vector>
 
 #include "tests/support/qt_modals.hpp"
 #include "tests/support/test_support.hpp"
@@ -219,6 +224,88 @@ TEST(QtPlatform, TheNextDialogOpensInTheFolderOfAJournalWhosePathWasTyped) {
       },
       [&] { EXPECT_EQ(platform.ShowOpen("Browse to Journal"), ""); });
   EXPECT_EQ(opens_in.toStdString(), journals_path.toStdString());
+}
+
+// The notice with buttons beside OK: OK is the default, so Enter presses it, and Escape and the
+// close box are OK too; each other button answers its place.
+TEST(QtPlatform, TheNoticeWithMoreButtonsDefaultsToOkAndAnswersTheButtonPressed) {
+  QWidget window;
+  QtPlatform platform(&window);
+  const std::vector<std::string> more{"Show in Folder", "Open in LibreOffice Calc"};
+  const auto press = [](const char* text) {
+    return [text](QMessageBox* box) {
+      for (QAbstractButton* button : box->buttons()) {
+        if (button->text() == text) button->click();
+      }
+    };
+  };
+  const struct {
+    const char* what;
+    std::function<void(QMessageBox*)> respond;
+    std::size_t answer;
+  } rows[] = {
+      {"Enter", [](QMessageBox* box) { QTest::keyClick(box, Qt::Key_Return); }, 0},
+      {"Escape", [](QMessageBox* box) { QTest::keyClick(box, Qt::Key_Escape); }, 0},
+      {"close box", [](QMessageBox* box) { box->close(); }, 0},
+      {"Show in Folder", press("Show in Folder"), 1},
+      {"Calc", press("Open in LibreOffice Calc"), 2},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.what);
+    QStringList texts;
+    QString title, text;
+    bool ok_is_default = false;
+    std::size_t answer = 99;
+    WhenModalAppears<QMessageBox>(
+        [&](QMessageBox* box) {
+          title = box->windowTitle();
+          text = box->text();
+          for (QAbstractButton* button : box->buttons()) texts << button->text();
+          ok_is_default = box->defaultButton() == box->button(QMessageBox::Ok);
+          EXPECT_EQ(box->textFormat(), Qt::PlainText);
+          EXPECT_EQ(box->icon(), QMessageBox::NoIcon);
+          row.respond(box);
+        },
+        [&] {
+          answer = platform.ShowNotice("File conversion complete\r\nSaved as /k/<b>x</b>", more);
+        });
+    EXPECT_EQ(title, "");
+    EXPECT_EQ(text, "File conversion complete\nSaved as /k/<b>x</b>");
+    texts.sort();
+    EXPECT_EQ(texts, (QStringList{"OK", "Open in LibreOffice Calc", "Show in Folder"}));
+    EXPECT_TRUE(ok_is_default);
+    EXPECT_EQ(answer, row.answer);
+  }
+}
+
+// A program started goes on by itself with its arguments as they are; one that is not there
+// is told by the system's error.
+TEST(QtPlatform, AProgramIsStartedWithItsArgumentsOrItsErrorIsTold) {
+  QWidget window;
+  QtPlatform platform(&window);
+  test::TempDir folder;
+  const std::string program = folder / "fake-soffice";
+  const std::string record = folder / "arguments";
+  test::WriteFile(
+      program, "#!/bin/sh\nprintf '%s\\n' \"$@\" > \"$0.tmp\" && mv \"$0.tmp\" " + record + "\n");
+  std::filesystem::permissions(program, std::filesystem::perms::owner_all);
+  EXPECT_FALSE(platform.Start(program, {"--infilter=Text - txt - csv (StarCalc):9,,1", "/a b/c"}));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return std::filesystem::exists(record); }, 10000));
+  EXPECT_EQ(test::ReadFile(record), "--infilter=Text - txt - csv (StarCalc):9,,1\n/a b/c\n");
+  EXPECT_EQ(platform.Start(folder / "none", {}),
+            std::make_error_code(std::errc::no_such_file_or_directory));
+}
+
+// The desktop's own way of showing a file, which starts the session's file manager: run by
+// tools/try-file-manager-under-xvfb alone, which names the folder, runs Thunar for it on a
+// session bus of its own and looks at its window.
+TEST(QtPlatform, TheFileManagerShowsTheFileSelectedInItsFolder) {
+  const char* folder = std::getenv("KJP_SHOWN_FOLDER");
+  if (!folder) GTEST_SKIP() << "started by tools/try-file-manager-under-xvfb only";
+  ASSERT_TRUE(QDBusConnection::sessionBus().isConnected());
+  QWidget window;
+  QtPlatform platform(&window);
+  EXPECT_FALSE(platform.ShowInFolder(std::string(folder) + "/TabDelimJournal.txt"));
 }
 
 }  // namespace

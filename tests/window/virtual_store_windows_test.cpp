@@ -177,4 +177,67 @@ TEST(ConvertCommandInVirtualStore, TheTwinIsConvertedWhereItsOutputIsAndTheNotic
   EXPECT_EQ(again.boxes[0].prompt, kCompletedNotice);
 }
 
+// Where the output is in the twin, the notice offers to show it in its folder (and Calc, where
+// LibreOffice is installed), and a prompt names it by its full path: the player did not choose
+// that folder, and the bare name sends them to the game's.
+TEST(ConvertCommandInVirtualStore, TheNoticeOffersTheOutputsFolderAndPromptsNameItInFull) {
+  const test::GameWithTwin folders(L"kjp-twin-offers-" + std::to_wstring(::GetCurrentProcessId()));
+  const test::KeepCurrentDirectory keep_directory;
+  const std::string chosen = test::Utf8(folders.game / L"journal.txt");
+  const std::string output = test::Utf8(folders.twin / L"TabDelimJournal.txt");
+  test::WriteFile(chosen, test::kSampleJournal);
+  const struct {
+    std::string libreoffice;
+    std::size_t choice;
+    std::vector<std::string> more;
+    std::vector<std::string> shown;
+    std::size_t started;
+  } rows[] = {
+      {"", 1, {"Show in Folder"}, {output}, 0},
+      {"", 0, {"Show in Folder"}, {}, 0},
+      {"C:\\LibreOffice\\program\\soffice.exe",
+       1,
+       {"Show in Folder", "Open in LibreOffice Calc"},
+       {output},
+       0},
+      {"C:\\LibreOffice\\program\\soffice.exe",
+       2,
+       {"Show in Folder", "Open in LibreOffice Calc"},
+       {},
+       1},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.choice);
+    test::WriteFile(output, "earlier");
+    test::ScriptedPlatform platform(chosen);
+    platform.libreoffice = row.libreoffice;
+    platform.notice_choice = row.choice;
+    EXPECT_EQ(RunConvertCommand(platform), ConvertOutcome::Completed);
+    ASSERT_EQ(platform.boxes.size(), 1u);
+    EXPECT_EQ(platform.boxes[0].prompt, "File conversion complete\r\nSaved as " + output);
+    EXPECT_EQ(platform.boxes[0].more, row.more);
+    EXPECT_EQ(platform.shown_in_folder, row.shown);
+    ASSERT_EQ(platform.started.size(), row.started);
+    if (row.started) {
+      EXPECT_EQ(platform.started[0].arguments.back(), output);
+    }
+    EXPECT_TRUE(platform.ended);
+  }
+
+  // A read-only output in the twin: the prompt names it in full, and nothing else changes.
+  test::WriteFile(output, "earlier");
+  fs::permissions(folders.twin / L"TabDelimJournal.txt", fs::perms::owner_read);
+  test::ScriptedPlatform platform(chosen);
+  EXPECT_EQ(RunConvertCommand(platform), ConvertOutcome::Failed);
+  ASSERT_EQ(platform.boxes.size(), 2u);
+  EXPECT_EQ(platform.boxes[0].prompt, "Error " + std::to_string(test::kAccessDenied.number) +
+                                          " processing file " + output + "\r\n" +
+                                          test::kAccessDenied.description + "\r\nTry again?");
+  EXPECT_EQ(platform.boxes[0].title, "KelthavenJournalParser");
+  EXPECT_EQ(platform.boxes[1].prompt, kCopyFailedNotice);
+  EXPECT_EQ(test::ReadFile(output), "earlier");
+  fs::permissions(folders.twin / L"TabDelimJournal.txt", fs::perms::owner_write,
+                  fs::perm_options::add);
+}
+
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -117,6 +118,62 @@ TEST_F(Win32PlatformTest, MessageBoxesShowTheirButtonsAndIconAndAnswerTheButtonP
   }
 }
 
+// The notice with buttons beside OK: OK first in the tab order, the default and focused, so that
+// Enter presses it; Escape is OK too; each other button answers its place.
+TEST_F(Win32PlatformTest, TheNoticeWithMoreButtonsDefaultsToOkAndAnswersTheButtonPressed) {
+  const std::vector<std::string> more{"Show in Folder", "Open in LibreOffice Calc"};
+  const std::string notice =
+      "File conversion complete\r\nSaved as C:\\K\xC3\xB6\\TabDelimJournal.txt";
+  const struct {
+    int press;
+    std::size_t answer;
+  } rows[] = {{IDCANCEL, 0}, {VK_ESCAPE, 0}, {0, 0}, {100, 1}, {101, 2}};
+  Win32Platform platform(form->window());
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.press);
+    bool seen = false;
+    test::WhenADialogAppears([&](HWND box) {
+      seen = true;
+      EXPECT_EQ(::GetWindow(box, GW_OWNER), form->window());
+      EXPECT_FALSE(::IsWindowEnabled(form->window()));
+      EXPECT_EQ(TextOf(box), L"");
+      std::vector<std::wstring> texts;
+      ::EnumChildWindows(
+          box,
+          [](HWND child, LPARAM texts) {
+            reinterpret_cast<std::vector<std::wstring>*>(texts)->push_back(TextOf(child));
+            return TRUE;
+          },
+          reinterpret_cast<LPARAM>(&texts));
+      // Task dialogs show the text without its CR.
+      const std::wstring shown =
+          Widen("File conversion complete\nSaved as C:\\K\xC3\xB6\\TabDelimJournal.txt");
+      EXPECT_TRUE(std::find(texts.begin(), texts.end(), Widen(notice)) != texts.end() ||
+                  std::find(texts.begin(), texts.end(), shown) != texts.end());
+      // OK answers as Cancel does, for Escape's sake.
+      const HWND ok = ::GetDlgItem(box, IDCANCEL);
+      EXPECT_EQ(TextOf(ok), L"OK");
+      EXPECT_EQ(TextOf(::GetDlgItem(box, 100)), L"Show in Folder");
+      EXPECT_EQ(TextOf(::GetDlgItem(box, 101)), L"Open in LibreOffice Calc");
+      EXPECT_EQ(::GetWindowLongW(ok, GWL_STYLE) & BS_TYPEMASK, BS_DEFPUSHBUTTON);
+      EXPECT_EQ(::GetFocus(), ok);
+      if (row.press == VK_ESCAPE) {
+        // Escape, as the keyboard gives it to the focused button.
+        ::PostMessageW(::GetFocus(), WM_KEYDOWN, VK_ESCAPE, 0);
+      } else if (row.press == 0) {
+        ::PostMessageW(box, WM_CLOSE, 0, 0);
+      } else {
+        ::PostMessageW(box, WM_COMMAND, MAKEWPARAM(row.press, BN_CLICKED),
+                       reinterpret_cast<LPARAM>(::GetDlgItem(box, row.press)));
+      }
+    });
+    EXPECT_EQ(platform.ShowNotice(notice, more), row.answer);
+    EXPECT_TRUE(seen);
+    Pump();
+    EXPECT_EQ(::GetFocus(), form->control(Form1Layout::Row::Command1));
+  }
+}
+
 TEST_F(Win32PlatformTest, TheOpenDialogGivesTheChosenPathAsUtf8OrNothingWhenCancelled) {
   namespace fs = std::filesystem;
   const fs::path folder = fs::temp_directory_path() / L"kjp-\u00e9t\u00e9-dialog";
@@ -173,6 +230,28 @@ TEST_F(Win32PlatformTest, TheEndOfTheProgramClosesTheWindowAndLeavesTheMessageLo
 }
 
 // Names convert exactly or not at all; texts for the user give up a character they cannot show.
+// LibreOffice is found where its installer registers soffice.exe, for this user or for all,
+// and only while that program is there; a program that is not there is told by its error.
+TEST(Win32Programs, LibreOfficeIsFoundWhereItIsRegisteredAndAMissingProgramIsTold) {
+  const wchar_t* key = L"Software\\Microsoft\\Windows\\CurrentVersion\\App Paths\\soffice.exe";
+  Win32Platform platform(nullptr);
+  ASSERT_EQ(platform.FindLibreOffice(), "");
+  wchar_t self[MAX_PATH];
+  ASSERT_NE(::GetModuleFileNameW(nullptr, self, MAX_PATH), 0u);
+  const auto registered = [&](const std::wstring& program) {
+    return ::RegSetKeyValueW(HKEY_CURRENT_USER, key, nullptr, REG_SZ, program.c_str(),
+                             static_cast<DWORD>((program.size() + 1) * sizeof(wchar_t)));
+  };
+  ASSERT_EQ(registered(self), ERROR_SUCCESS);
+  EXPECT_EQ(platform.FindLibreOffice(), Narrow(self));
+  ASSERT_EQ(registered(std::wstring(self) + L".gone"), ERROR_SUCCESS);
+  EXPECT_EQ(platform.FindLibreOffice(), "");
+  ::RegDeleteKeyW(HKEY_CURRENT_USER, key);
+
+  const std::error_code error = platform.Start(Narrow(self) + ".gone", {"a b", "c\"d"});
+  EXPECT_EQ(error.value(), ERROR_FILE_NOT_FOUND) << error.message();
+}
+
 TEST(Win32Text, NamesConvertExactlyOrNotAtAllTextsForTheUserAlways) {
   std::string narrow;
   EXPECT_TRUE(NarrowExactly(L"journ\u00e4l \u20ac.txt", narrow));
