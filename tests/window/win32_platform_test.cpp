@@ -170,7 +170,7 @@ TEST_F(Win32PlatformTest, TheNoticeWithMoreButtonsDefaultsToOkAndAnswersTheButto
     EXPECT_EQ(platform.ShowNotice(notice, more), row.answer);
     EXPECT_TRUE(seen);
     Pump();
-    EXPECT_EQ(::GetFocus(), form->control(Form1Layout::Row::Command1));
+    EXPECT_EQ(::GetFocus(), test::ControlOf(*form, Form1Layout::Row::Command1));
   }
 }
 
