@@ -42,6 +42,28 @@ std::string SavedWithTheSameLength(std::string journal) {
   return journal;
 }
 
+// A copy that a save spoiled: the user is asked with the copy's own prompt; after Yes the whole
+// save is converted, after No the old output beside the journal stays; the journal is only read.
+void ExpectTheChangedPromptThen(Module1::Answer answer, ConvertOutcome outcome,
+                                const test::ScriptedPlatform& platform, const std::string& path,
+                                const std::string& saved) {
+  ASSERT_GE(platform.boxes.size(), 2u);
+  EXPECT_EQ(platform.boxes[0].prompt,
+            "Error 11 processing file " + path +
+                "\r\nThe journal changed while it was read\r\nTry again?");
+  const std::string output =
+      test::ReadFile((std::filesystem::path(path).parent_path() / "TabDelimJournal.txt").string());
+  if (answer == Module1::Answer::Yes) {
+    EXPECT_EQ(outcome, ConvertOutcome::Completed);
+    EXPECT_TRUE(output == test::ReferenceConversion(saved));
+  } else {
+    EXPECT_EQ(outcome, ConvertOutcome::Failed);
+    EXPECT_EQ(platform.boxes.back().prompt, kCopyFailedNotice);
+    EXPECT_EQ(output, kOldOutput);
+  }
+  EXPECT_TRUE(test::ReadFile(path) == saved);
+}
+
 // The game saves the journal while it is copied: cut to nothing and written anew, between two
 // reads of the copy. The copy must not be taken for the journal, whatever the new text's length:
 // the step fails with its own prompt, No leaves the old output as it was, and Yes copies the
@@ -78,20 +100,7 @@ TEST(JournalSavedDuringTheCopy, IsACopyThatFailedAndYesCopiesAgain) {
         const ConvertOutcome outcome = RunConvertCommand(platform);
         faults::Disarm();
 
-        ASSERT_GE(platform.boxes.size(), 2u);
-        EXPECT_EQ(platform.boxes[0].prompt,
-                  "Error 11 processing file " + path +
-                      "\r\nThe journal changed while it was read\r\nTry again?");
-        const std::string output = test::ReadFile(folder / "TabDelimJournal.txt");
-        if (answer == Module1::Answer::Yes) {
-          EXPECT_EQ(outcome, ConvertOutcome::Completed);
-          EXPECT_TRUE(output == test::ReferenceConversion(c.saved));
-        } else {
-          EXPECT_EQ(outcome, ConvertOutcome::Failed);
-          EXPECT_EQ(platform.boxes.back().prompt, kCopyFailedNotice);
-          EXPECT_EQ(output, kOldOutput);
-        }
-        EXPECT_TRUE(test::ReadFile(path) == c.saved);
+        ExpectTheChangedPromptThen(answer, outcome, platform, path, c.saved);
         EXPECT_EQ(test::Listing(folder.path()),
                   (std::vector<std::string>{"TabDelimJournal.txt", "journal.txt"}));
       }
@@ -254,19 +263,7 @@ TEST(JournalSavedDuringTheCopy, ASaveCaughtHalfWayIsNotCalledComplete) {
       const ConvertOutcome outcome = RunConvertCommand(platform);
       faults::Disarm();
 
-      ASSERT_GE(platform.boxes.size(), 2u);
-      EXPECT_EQ(platform.boxes[0].prompt,
-                "Error 11 processing file " + path +
-                    "\r\nThe journal changed while it was read\r\nTry again?");
-      const std::string output = test::ReadFile(folder / "TabDelimJournal.txt");
-      if (answer == Module1::Answer::Yes) {
-        EXPECT_EQ(outcome, ConvertOutcome::Completed);
-        EXPECT_TRUE(output == test::ReferenceConversion(c.saved));
-      } else {
-        EXPECT_EQ(outcome, ConvertOutcome::Failed);
-        EXPECT_EQ(output, kOldOutput);
-      }
-      EXPECT_TRUE(test::ReadFile(path) == c.saved);
+      ExpectTheChangedPromptThen(answer, outcome, platform, path, c.saved);
     }
   }
 }
