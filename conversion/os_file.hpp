@@ -48,24 +48,22 @@ class File {
   std::intptr_t handle_ = kClosed;
 };
 
-// The folder a conversion works in, held by the conversion itself so that nothing it touches
-// depends on the current directory: on Linux the open folder, whose entries the *at calls
-// reach; on Windows its full path, which every name in it is joined to.
+// The folder a conversion works in, held open by the conversion itself, so that nothing it
+// touches depends on the current directory and every name it uses is in that one folder,
+// however the folder was named: on Linux the *at calls reach its entries; on Windows each name
+// is joined to the path the file system resolves the open folder to.
 class Folder {
  public:
   // The folder as it was named, for the user.
   const std::string& path() const { return path_; }
-  bool is_open() const { return !path_.empty(); }
-  // Linux: the open folder. Windows: not open; full() names it.
+  bool is_open() const { return handle_.is_open(); }
   const File& handle() const { return handle_; }
-  const std::string& full() const { return full_; }
 
  private:
   friend std::error_code OpenFolder(const std::string& path, Folder& folder);
 
   std::string path_;
   File handle_;
-  std::string full_;
 };
 
 // The folder of `path` and the name in it; a bare name is in ".".

@@ -10,6 +10,8 @@
 
 #include "conversion/os_file.hpp"
 #include "conversion/os_file_system.hpp"
+#include "conversion/path_forms_windows.hpp"
+#include "conversion/paths.hpp"
 #include "conversion/win32_text.hpp"
 
 namespace Module1::os {
@@ -63,17 +65,30 @@ std::error_code PathToWide(const std::string& path, std::wstring& wide) {
   return WidenExactly(path, wide) && ToFileCallPath(wide) ? std::error_code{} : LastError();
 }
 
-// The name `name` in `folder`, in full.
-std::string PathIn(const Folder& folder, const std::string& name) {
-  const std::string& full = folder.full();
-  return full.ends_with('\\') || full.ends_with('/') ? full + name : full + "\\" + name;
+HANDLE Handle(const File& file) { return reinterpret_cast<HANDLE>(file.handle()); }
+
+// The name `name` in `folder`, in full: in the folder wherever it is now, as on Linux. Wine
+// cannot give a final path longer than MAX_PATH ("more data"); there the folder is named as it
+// was opened.
+std::error_code FullPathIn(const Folder& folder, const std::string& name, std::string& path) {
+  std::wstring resolved;
+  std::string narrow;
+  if (FinalPathOf(Handle(folder.handle()), resolved)) {
+    if (!NarrowExactly(resolved, narrow)) return LastError();
+  } else if (::GetLastError() == ERROR_MORE_DATA) {
+    narrow = folder.path();
+  } else {
+    return LastError();
+  }
+  path = PathIn(narrow, name);
+  return {};
 }
 
 std::error_code WidePathIn(const Folder& folder, const std::string& name, std::wstring& wide) {
-  return PathToWide(PathIn(folder, name), wide);
+  std::string path;
+  if (const std::error_code error = FullPathIn(folder, name, path)) return error;
+  return PathToWide(path, wide);
 }
-
-HANDLE Handle(const File& file) { return reinterpret_cast<HANDLE>(file.handle()); }
 
 // The offset of a positioned read or write, which a retried step restarts from.
 OVERLAPPED At(std::uint64_t offset) {
@@ -142,15 +157,21 @@ std::pair<std::string, std::string> SplitPath(const std::string& path) {
   return {path.substr(0, root ? end + 1 : end), path.substr(end + 1)};
 }
 
+// Shared with every other program, so that none is stopped by it: the player may even rename
+// the folder meanwhile, and the conversion follows it.
 std::error_code OpenFolder(const std::string& path, Folder& folder) {
-  std::wstring full;
-  if (!WidenExactly(path, full) || !MakeFullPath(full)) return LastError();
-  std::wstring call = full;
-  if (!ToFileCallPath(call)) return LastError();
-  const DWORD attributes = ::GetFileAttributesW(call.c_str());
-  if (attributes == INVALID_FILE_ATTRIBUTES) return LastError();
-  if ((attributes & FILE_ATTRIBUTE_DIRECTORY) == 0) return {ERROR_DIRECTORY, WindowsCategory()};
-  if (!NarrowExactly(full, folder.full_)) return LastError();
+  std::wstring wide;
+  if (const std::error_code error = PathToWide(path, wide)) return error;
+  File handle;
+  if (!OpenSharingAll(wide, FILE_READ_ATTRIBUTES, FILE_FLAG_BACKUP_SEMANTICS, handle)) {
+    return LastError();
+  }
+  BY_HANDLE_FILE_INFORMATION information{};
+  if (!::GetFileInformationByHandle(Handle(handle), &information)) return LastError();
+  if ((information.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
+    return {ERROR_DIRECTORY, WindowsCategory()};
+  }
+  folder.handle_ = std::move(handle);
   folder.path_ = path;
   return {};
 }
@@ -363,7 +384,10 @@ bool TakeLockFile(const std::wstring& wide, File& lock, bool& made_here) {
 // nothing tells it from a lock file that a power cut left.
 std::error_code LockFolder(const Folder& folder, const std::string& target, File& lock,
                            std::string& locked) {
-  const std::string lock_path = PathIn(folder, PendingPrefix(target) + "lock");
+  std::string lock_path;
+  if (const std::error_code error = FullPathIn(folder, PendingPrefix(target) + "lock", lock_path)) {
+    return error;
+  }
   std::wstring wide;
   if (const std::error_code error = PathToWide(lock_path, wide)) return error;
   bool made_here = true;
