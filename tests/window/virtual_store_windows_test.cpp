@@ -127,6 +127,20 @@ TEST_F(GameViewTest, TheGameReadsItsTwinFirstAndWritesWhereItMayOrWhereItsOutput
   }
 }
 
+// Only "access denied" tells that the player may not write the game's folder. A probe that
+// fails for another cause (here its name taken, as by another conversion's probe at that
+// moment) leaves the output in the folder the player may write; the file of that name stays.
+TEST_F(GameViewTest, AProbeThatFailsButForAccessDeniedLeavesTheOutputInTheGamesFolder) {
+  PutInTwin("journal.txt", "written");
+  const std::string probe = test::Utf8(game / L".TabDelimJournal.txt.probe");
+  test::WriteFile(probe, "another conversion's");
+  const Module1::os::GameView view = ViewOf(journal);
+  EXPECT_EQ(view.journal, test::Utf8(twin_folder / L"journal.txt"));
+  EXPECT_EQ(view.output_folder, test::Utf8(game));
+  EXPECT_FALSE(view.elsewhere);
+  EXPECT_EQ(test::ReadFile(probe), "another conversion's");
+}
+
 TEST_F(GameViewTest, ATwinChosenAsSuchIsConvertedThereAndNamedToThePlayer) {
   PutInTwin("journal.txt", "written");
   const std::string chosen = test::Utf8(twin_folder / L"journal.txt");
