@@ -28,8 +28,8 @@ std::error_code MakeFolderWide(const std::wstring& folder, std::size_t root) {
 }  // namespace
 
 std::string PathIn(const std::string& folder, const std::string& name) {
-  const char last = folder.empty() ? '\\' : folder.back();
-  return last == '\\' || last == '/' || last == ':' ? folder + name : folder + "\\" + name;
+  const bool separated = folder.ends_with('\\') || folder.ends_with('/') || folder.ends_with(':');
+  return separated ? folder + name : folder + "\\" + name;
 }
 
 std::error_code MakeFolder(const std::string& folder) {
