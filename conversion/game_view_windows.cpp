@@ -192,7 +192,10 @@ GameView GameViewOf(const std::string& chosen, const std::string& output_name) {
 }
 
 std::wstring TwinFolderShown(const std::wstring& folder) {
-  std::wstring twin = VirtualStoreTwin(folder, PlacesOfThisUser());
+  const ProtectedPlaces places = PlacesOfThisUser();
+  const std::wstring resolved = FinalPathOfFolder(folder);
+  std::wstring twin =
+      VirtualStoreTwin(resolved.empty() ? folder : UnderTheirOwnNames(resolved, places), places);
   return !twin.empty() && IsFolder(twin) ? twin : std::wstring();
 }
 
