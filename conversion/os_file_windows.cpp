@@ -414,8 +414,7 @@ std::error_code LockFolder(const Folder& folder, const std::string& target, File
     return {ERROR_ACCESS_DENIED, folder_in_the_way};
   }
   if (made_here) {
-    static const ExplainedErrors may_not_write(
-        "Access is denied: this user may not make files in this folder");
+    static const ExplainedErrors may_not_write("This user may not make files in this folder");
     return {ERROR_ACCESS_DENIED, may_not_write};
   }
   return {static_cast<int>(error), WindowsCategory()};
