@@ -160,7 +160,8 @@ void RemoveStalePending(const Folder& folder, const std::string& target, const F
 // Takes `folder` for one conversion of `target` at a time, across processes, until `lock` is
 // closed; waits about a second for another conversion to end, and then fails with
 // FolderBusyError(). Where the file system has no locks to offer, nothing is held. `locked`
-// names what the lock is taken on, for the user: the folder, or on Windows the lock file in it.
+// names, for the user, what a failure met: the folder, or on Windows a file or folder that has
+// the lock file's name and stands in its way.
 std::error_code LockFolder(const Folder& folder, const std::string& target, File& lock,
                            std::string& locked);
 
