@@ -72,18 +72,29 @@ bool InVirtualStore(std::wstring_view path, const ProtectedPlaces& places) {
          SameName(path.substr(0, store.size()), store);
 }
 
+// The final path of the folder `path`, without a separator at its end; empty where it cannot
+// be opened.
+std::wstring FinalPathOfFolder(const std::wstring& path) {
+  std::string narrow;
+  Folder folder;
+  std::wstring resolved;
+  if (!NarrowExactly(path, narrow) || OpenFolder(narrow, folder) ||
+      !FinalPathOf(reinterpret_cast<HANDLE>(folder.handle().handle()), resolved)) {
+    return {};
+  }
+  return std::wstring(WithoutTrailingSeparator(resolved));
+}
+
 // The chosen journal's full path as the file system resolves it, whatever spelling of its folder
 // was chosen: the open folder's final path, and the journal's own long name where it is there
 // (a journal only in the twin keeps the name it was chosen by).
 bool ResolvedPath(const std::string& chosen, std::wstring& full) {
   const auto [folder_name, file_name] = SplitPath(chosen);
-  Folder folder;
   std::wstring name;
-  if (OpenFolder(folder_name, folder) || !WidenExactly(file_name, name) ||
-      !FinalPathOf(reinterpret_cast<HANDLE>(folder.handle().handle()), full)) {
-    return false;
-  }
-  full = std::wstring(WithoutTrailingSeparator(full)) + L"\\";
+  if (!WidenExactly(folder_name, full) || !WidenExactly(file_name, name)) return false;
+  full = FinalPathOfFolder(full);
+  if (full.empty()) return false;
+  full += L"\\";
   const std::size_t name_at = full.size();
   full += name;
   std::wstring call = full;
@@ -104,19 +115,6 @@ std::wstring KnownFolder(REFKNOWNFOLDERID id) {
   if (SUCCEEDED(::SHGetKnownFolderPath(id, KF_FLAG_DONT_VERIFY, nullptr, &path))) known = path;
   ::CoTaskMemFree(path);
   return known;
-}
-
-// The final path of the folder `path`, without a separator at its end; empty where it cannot
-// be opened.
-std::wstring FinalPathOfFolder(const std::wstring& path) {
-  std::string narrow;
-  Folder folder;
-  std::wstring resolved;
-  if (!NarrowExactly(path, narrow) || OpenFolder(narrow, folder) ||
-      !FinalPathOf(reinterpret_cast<HANDLE>(folder.handle().handle()), resolved)) {
-    return {};
-  }
-  return std::wstring(WithoutTrailingSeparator(resolved));
 }
 
 // A final path with the protected place it lies in named as the system names that place. Wine
