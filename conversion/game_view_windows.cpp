@@ -119,9 +119,13 @@ std::wstring KnownFolder(REFKNOWNFOLDERID id) {
 
 // A final path with the protected place it lies in named as the system names that place. Wine
 // gives a folder the drive letter that reaches it by the longest way (a drive made for Program
-// Files itself, as subst makes one), so a place is found by its own final path.
+// Files itself, as subst makes one), so a place on another drive than the path's is found by
+// its own final path; on the path's drive, its name is already the final one.
 std::wstring UnderTheirOwnNames(const std::wstring& path, const ProtectedPlaces& places) {
   for (const std::wstring& named : places.roots) {
+    if (path.size() >= 2 && named.size() >= 2 && SameName(path.substr(0, 2), named.substr(0, 2))) {
+      continue;
+    }
     const std::wstring resolved = FinalPathOfFolder(named);
     if (resolved.empty() || path.size() <= resolved.size() + 1 || path[resolved.size()] != L'\\' ||
         !SameName(path.substr(0, resolved.size()), resolved)) {
