@@ -67,17 +67,15 @@ std::error_code PathToWide(const std::string& path, std::wstring& wide) {
 
 HANDLE Handle(const File& file) { return reinterpret_cast<HANDLE>(file.handle()); }
 
-// The name `name` in `folder`, in full: in the folder wherever it is now, as on Linux. Wine
-// cannot give a final path longer than MAX_PATH ("more data"); there the folder is named as it
-// was opened.
+// The name `name` in `folder`, in full: in the folder wherever it is now, as on Linux. Where
+// the system gives no final path (Wine past MAX_PATH, file systems that cannot name one), the
+// folder is named as it was opened.
 std::error_code FullPathIn(const Folder& folder, const std::string& name, std::string& path) {
   std::wstring resolved;
   std::string narrow;
-  if (FinalPathOf(Handle(folder.handle()), resolved)) {
-    if (!NarrowExactly(resolved, narrow)) return LastError();
-  } else if (::GetLastError() == ERROR_MORE_DATA) {
+  if (!FinalPathOf(Handle(folder.handle()), resolved)) {
     narrow = folder.path();
-  } else {
+  } else if (!NarrowExactly(resolved, narrow)) {
     return LastError();
   }
   path = PathIn(narrow, name);
