@@ -1,7 +1,9 @@
 #pragma once
 
 #include <string>
-#include <system_error>
+
+#include "conversion/os_file.hpp"
+#include "conversion/paths.hpp"
 
 namespace Module1::os {
 
@@ -11,10 +13,9 @@ namespace Module1::os {
 // those files in it: there the journal the game wrote may be that twin, and the output goes
 // where the game's writes go.
 struct GameView {
-  // The file to read.
   std::string journal;
-  // The folder the output goes to (empty for the current one), and whether it is where the
-  // player would not look for it: another than the chosen journal's, or the VirtualStore's.
+  // The folder the output goes to, and whether it is where the player would not look for it:
+  // another than the chosen journal's, or the VirtualStore's.
   std::string output_folder;
   bool elsewhere = false;
 };
@@ -22,10 +23,10 @@ struct GameView {
 // `output_name` is the bare name of the file the conversion writes.
 GameView GameViewOf(const std::string& chosen, const std::string& output_name);
 
-// Makes `folder` and the folders above it that are missing.
-std::error_code MakeFolder(const std::string& folder);
-
-// The path of `name` in `folder`; a bare name for the current folder ("").
-std::string PathIn(const std::string& folder, const std::string& name);
+// The chosen file and its folder, as a program sees them where nothing stands between it and
+// the folder.
+inline GameView AsChosen(const std::string& chosen) {
+  return {chosen, SplitPath(chosen).first, false};
+}
 
 }  // namespace Module1::os

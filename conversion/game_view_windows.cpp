@@ -7,6 +7,7 @@
 
 #include "conversion/os_file.hpp"
 #include "conversion/os_file_system.hpp"
+#include "conversion/path_forms_windows.hpp"
 #include "conversion/win32_text.hpp"
 
 namespace Module1::os {
@@ -43,7 +44,9 @@ bool IsFolder(const std::wstring& path) {
 // Whether this user may make files in `folder`, asked of the system by making a hidden one that
 // goes when it is closed, also when the process is killed. Only access denied says no, as it is
 // what Windows redirects for a game: any other failure is left for the conversion to report.
-// Its name is one of the hidden names beside the output, as the lock file's is.
+// Its name is one of the hidden names beside the output, as the lock file's is. Two conversions
+// may probe a folder at once, and the second then finds the first's probe there: "already
+// exists" says "may write", as it must, since only a user who may write made it.
 bool MayMakeFilesIn(const std::wstring& folder, const std::string& output_name) {
   std::wstring probe = folder + L"\\" + Widen(PendingPrefix(output_name) + "probe");
   if (!ToFileCallPath(probe)) return true;
@@ -57,14 +60,53 @@ bool MayMakeFilesIn(const std::wstring& folder, const std::string& output_name) 
   return true;
 }
 
-// The chosen file and its folder, as a drop or a dialog gave them.
-GameView AsChosen(const std::string& chosen) { return {chosen, SplitPath(chosen).first, false}; }
+// The user's VirtualStore, which holds the twins; empty when the system cannot name it.
+std::wstring VirtualStoreOf(const ProtectedPlaces& places) {
+  if (places.local_app_data.empty()) return {};
+  return std::wstring(WithoutTrailingSeparator(places.local_app_data)) + L"\\VirtualStore";
+}
 
 bool InVirtualStore(std::wstring_view path, const ProtectedPlaces& places) {
-  if (places.local_app_data.empty()) return false;
-  const std::wstring store =
-      std::wstring(WithoutTrailingSeparator(places.local_app_data)) + L"\\VirtualStore\\";
-  return path.size() > store.size() && SameName(path.substr(0, store.size()), store);
+  const std::wstring store = VirtualStoreOf(places);
+  return !store.empty() && path.size() > store.size() + 1 && path[store.size()] == L'\\' &&
+         SameName(path.substr(0, store.size()), store);
+}
+
+// The final path of the folder `path`, without a separator at its end; empty where it cannot
+// be opened.
+std::wstring FinalPathOfFolder(const std::wstring& path) {
+  std::string narrow;
+  Folder folder;
+  std::wstring resolved;
+  if (!NarrowExactly(path, narrow) || OpenFolder(narrow, folder) ||
+      !FinalPathOf(reinterpret_cast<HANDLE>(folder.handle().handle()), resolved)) {
+    return {};
+  }
+  return std::wstring(WithoutTrailingSeparator(resolved));
+}
+
+// The chosen journal's full path as the file system resolves it, whatever spelling of its folder
+// was chosen: the open folder's final path, and the journal's own long name where it is there
+// (a journal only in the twin keeps the name it was chosen by).
+bool ResolvedPath(const std::string& chosen, std::wstring& full) {
+  const auto [folder_name, file_name] = SplitPath(chosen);
+  std::wstring name;
+  if (!WidenExactly(folder_name, full) || !WidenExactly(file_name, name)) return false;
+  full = FinalPathOfFolder(full);
+  if (full.empty()) return false;
+  full += L"\\";
+  const std::size_t name_at = full.size();
+  full += name;
+  std::wstring call = full;
+  if (!ToFileCallPath(call)) return true;
+  std::wstring long_path(call.size() + MAX_PATH, L'\0');
+  const DWORD length =
+      ::GetLongPathNameW(call.c_str(), long_path.data(), static_cast<DWORD>(long_path.size()));
+  if (length > 0 && length < long_path.size()) {
+    long_path.resize(length);
+    full.replace(name_at, std::wstring::npos, long_path.substr(long_path.find_last_of(L"\\/") + 1));
+  }
+  return true;
 }
 
 std::wstring KnownFolder(REFKNOWNFOLDERID id) {
@@ -75,16 +117,23 @@ std::wstring KnownFolder(REFKNOWNFOLDERID id) {
   return known;
 }
 
-std::error_code MakeFolderWide(const std::wstring& folder, std::size_t root) {
-  if (IsFolder(folder)) return {};
-  const std::size_t end = folder.find_last_of(L"\\/");
-  if (end != std::wstring::npos && end >= root) {
-    if (const std::error_code error = MakeFolderWide(folder.substr(0, end), root)) return error;
+// A final path with the protected place it lies in named as the system names that place. Wine
+// gives a folder the drive letter that reaches it by the longest way (a drive made for Program
+// Files itself, as subst makes one), so a place on another drive than the path's is found by
+// its own final path; on the path's drive, its name is already the final one.
+std::wstring UnderTheirOwnNames(const std::wstring& path, const ProtectedPlaces& places) {
+  for (const std::wstring& named : places.roots) {
+    if (path.size() >= 2 && named.size() >= 2 && SameName(path.substr(0, 2), named.substr(0, 2))) {
+      continue;
+    }
+    const std::wstring resolved = FinalPathOfFolder(named);
+    if (resolved.empty() || path.size() <= resolved.size() + 1 || path[resolved.size()] != L'\\' ||
+        !SameName(path.substr(0, resolved.size()), resolved)) {
+      continue;
+    }
+    return std::wstring(WithoutTrailingSeparator(named)) + path.substr(resolved.size());
   }
-  if (::CreateDirectoryW(folder.c_str(), nullptr) || ::GetLastError() == ERROR_ALREADY_EXISTS) {
-    return {};
-  }
-  return LastError();
+  return path;
 }
 
 }  // namespace
@@ -101,17 +150,15 @@ ProtectedPlaces PlacesOfThisUser() {
 
 std::wstring VirtualStoreTwin(std::wstring_view path, const ProtectedPlaces& places) {
   // The VirtualStore has no drive in its names: only paths that start with one have a twin.
-  if (places.local_app_data.empty() || path.size() < 3 || path[1] != L':' || path[2] != L'\\') {
-    return {};
-  }
+  const std::wstring store = VirtualStoreOf(places);
+  if (store.empty() || path.size() < 3 || path[1] != L':' || path[2] != L'\\') return {};
   for (const std::wstring& named : places.roots) {
     const std::wstring_view root = WithoutTrailingSeparator(named);
     if (root.size() < 3 || path.size() <= root.size() + 1 || path[root.size()] != L'\\' ||
         !SameName(path.substr(0, root.size()), root)) {
       continue;
     }
-    return std::wstring(WithoutTrailingSeparator(places.local_app_data)) + L"\\VirtualStore" +
-           std::wstring(path.substr(2));
+    return store + std::wstring(path.substr(2));
   }
   return {};
 }
@@ -120,25 +167,23 @@ GameView GameViewOf(const std::string& chosen, const std::string& output_name,
                     const ProtectedPlaces& places) {
   std::wstring full;
   std::wstring name;
-  if (!WidenExactly(chosen, full) || !WidenExactly(output_name, name) || !MakeFullPath(full)) {
-    return AsChosen(chosen);
-  }
+  GameView view = AsChosen(chosen);
+  if (!WidenExactly(output_name, name) || !ResolvedPath(chosen, full)) return view;
+  full = UnderTheirOwnNames(full, places);
   const std::wstring twin = VirtualStoreTwin(full, places);
   if (twin.empty()) {
     // A twin chosen as such, as the dialog shows the game's folder: the player takes it for
     // the game's folder, where a spreadsheet does not find the output.
-    GameView view = AsChosen(chosen);
     view.elsewhere = InVirtualStore(full, places);
     return view;
   }
   // The game reads its twin first; it writes to the twin what it may not write in its folder,
   // and the file it has a twin of.
-  const std::wstring folder = FolderOf(full);
   const std::wstring twin_folder = FolderOf(twin);
-  const bool into_twin = IsFile(twin_folder + L"\\" + name) || !MayMakeFilesIn(folder, output_name);
-  GameView view{chosen, "", into_twin};
+  view.elsewhere =
+      IsFile(twin_folder + L"\\" + name) || !MayMakeFilesIn(FolderOf(full), output_name);
   if ((IsFile(twin) && !NarrowExactly(twin, view.journal)) ||
-      !NarrowExactly(into_twin ? twin_folder : folder, view.output_folder)) {
+      (view.elsewhere && !NarrowExactly(twin_folder, view.output_folder))) {
     return AsChosen(chosen);
   }
   return view;
@@ -149,21 +194,11 @@ GameView GameViewOf(const std::string& chosen, const std::string& output_name) {
 }
 
 std::wstring TwinFolderShown(const std::wstring& folder) {
-  std::wstring twin = VirtualStoreTwin(folder, PlacesOfThisUser());
+  const ProtectedPlaces places = PlacesOfThisUser();
+  const std::wstring resolved = FinalPathOfFolder(folder);
+  std::wstring twin =
+      VirtualStoreTwin(resolved.empty() ? folder : UnderTheirOwnNames(resolved, places), places);
   return !twin.empty() && IsFolder(twin) ? twin : std::wstring();
-}
-
-std::error_code MakeFolder(const std::string& folder) {
-  std::wstring wide;
-  if (!WidenExactly(folder, wide) || !ToFileCallPath(wide)) return LastError();
-  // Down to the drive's root, "C:\" or "\\?\C:\".
-  return MakeFolderWide(wide, wide.starts_with(LR"(\\?\)") ? 7 : 3);
-}
-
-std::string PathIn(const std::string& folder, const std::string& name) {
-  if (folder.empty()) return name;
-  const char last = folder.back();
-  return last == '\\' || last == '/' || last == ':' ? folder + name : folder + "\\" + name;
 }
 
 }  // namespace Module1::os

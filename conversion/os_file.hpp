@@ -48,24 +48,22 @@ class File {
   std::intptr_t handle_ = kClosed;
 };
 
-// The folder a conversion works in, held by the conversion itself so that nothing it touches
-// depends on the current directory: on Linux the open folder, whose entries the *at calls
-// reach; on Windows its full path, which every name in it is joined to.
+// The folder a conversion works in, held open by the conversion itself, so that nothing it
+// touches depends on the current directory and every name it uses is in that one folder,
+// however the folder was named: on Linux the *at calls reach its entries; on Windows each name
+// is joined to the path the file system resolves the open folder to.
 class Folder {
  public:
   // The folder as it was named, for the user.
   const std::string& path() const { return path_; }
-  bool is_open() const { return !path_.empty(); }
-  // Linux: the open folder. Windows: not open; full() names it.
+  bool is_open() const { return handle_.is_open(); }
   const File& handle() const { return handle_; }
-  const std::string& full() const { return full_; }
 
  private:
   friend std::error_code OpenFolder(const std::string& path, Folder& folder);
 
   std::string path_;
   File handle_;
-  std::string full_;
 };
 
 // The folder of `path` and the name in it; a bare name is in ".".
@@ -173,7 +171,8 @@ void RemoveStalePending(const Folder& folder, const std::string& target,
 // Takes `folder` for one conversion of `target` at a time, across processes, until `lock` is
 // closed; waits about a second for another conversion to end, and then fails with
 // FolderBusyError(). Where the file system has no locks to offer, nothing is held. `locked`
-// names what the lock is taken on, for the user: the folder, or on Windows the lock file in it.
+// names, for the user, what a failure met: the folder, or on Windows a file or folder that has
+// the lock file's name and stands in its way.
 std::error_code LockFolder(const Folder& folder, const std::string& target, File& lock,
                            std::string& locked);
 

@@ -10,6 +10,8 @@
 
 #include "conversion/os_file.hpp"
 #include "conversion/os_file_system.hpp"
+#include "conversion/path_forms_windows.hpp"
+#include "conversion/paths.hpp"
 #include "conversion/win32_text.hpp"
 
 namespace Module1::os {
@@ -56,17 +58,28 @@ std::error_code PathToWide(const std::string& path, std::wstring& wide) {
   return WidenExactly(path, wide) && ToFileCallPath(wide) ? std::error_code{} : LastError();
 }
 
-// The name `name` in `folder`, in full.
-std::string PathIn(const Folder& folder, const std::string& name) {
-  const std::string& full = folder.full();
-  return full.ends_with('\\') || full.ends_with('/') ? full + name : full + "\\" + name;
+HANDLE Handle(const File& file) { return reinterpret_cast<HANDLE>(file.handle()); }
+
+// The name `name` in `folder`, in full: in the folder wherever it is now, as on Linux. Where
+// the system gives no final path (Wine past MAX_PATH, file systems that cannot name one), the
+// folder is named as it was opened.
+std::error_code FullPathIn(const Folder& folder, const std::string& name, std::string& path) {
+  std::wstring resolved;
+  std::string narrow;
+  if (!FinalPathOf(Handle(folder.handle()), resolved)) {
+    narrow = folder.path();
+  } else if (!NarrowExactly(resolved, narrow)) {
+    return LastError();
+  }
+  path = PathIn(narrow, name);
+  return {};
 }
 
 std::error_code WidePathIn(const Folder& folder, const std::string& name, std::wstring& wide) {
-  return PathToWide(PathIn(folder, name), wide);
+  std::string path;
+  if (const std::error_code error = FullPathIn(folder, name, path)) return error;
+  return PathToWide(path, wide);
 }
-
-HANDLE Handle(const File& file) { return reinterpret_cast<HANDLE>(file.handle()); }
 
 // The offset of a positioned read or write, which a retried step restarts from.
 OVERLAPPED At(std::uint64_t offset) {
@@ -135,15 +148,21 @@ std::pair<std::string, std::string> SplitPath(const std::string& path) {
   return {path.substr(0, root ? end + 1 : end), path.substr(end + 1)};
 }
 
+// Shared with every other program, so that none is stopped by it: the player may even rename
+// the folder meanwhile, and the conversion follows it.
 std::error_code OpenFolder(const std::string& path, Folder& folder) {
-  std::wstring full;
-  if (!WidenExactly(path, full) || !MakeFullPath(full)) return LastError();
-  std::wstring call = full;
-  if (!ToFileCallPath(call)) return LastError();
-  const DWORD attributes = ::GetFileAttributesW(call.c_str());
-  if (attributes == INVALID_FILE_ATTRIBUTES) return LastError();
-  if ((attributes & FILE_ATTRIBUTE_DIRECTORY) == 0) return {ERROR_DIRECTORY, WindowsCategory()};
-  if (!NarrowExactly(full, folder.full_)) return LastError();
+  std::wstring wide;
+  if (const std::error_code error = PathToWide(path, wide)) return error;
+  File handle;
+  if (!OpenSharingAll(wide, FILE_READ_ATTRIBUTES, FILE_FLAG_BACKUP_SEMANTICS, handle)) {
+    return LastError();
+  }
+  BY_HANDLE_FILE_INFORMATION information{};
+  if (!::GetFileInformationByHandle(Handle(handle), &information)) return LastError();
+  if ((information.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
+    return {ERROR_DIRECTORY, WindowsCategory()};
+  }
+  folder.handle_ = std::move(handle);
   folder.path_ = path;
   return {};
 }
@@ -332,34 +351,79 @@ void RemoveHeldLeftover(const Folder&, const std::string&, const HeldLeftover& h
                                sizeof disposition);
 }
 
-// A hidden file beside the target, opened sharing nothing and deleted by the system when the
-// handle closes, also when the process ends: nothing is left behind in the folder.
+namespace {
+
+// Where the lock's byte lies: far past anything a file holds, so that no read or write of a file
+// that bears the lock file's name ever meets it.
+constexpr std::uint64_t kLockedByte = std::uint64_t{1} << 62;
+
+// Opens the lock file, made here (it then goes with its last handle, also when the process is
+// killed) or, when a file of that name is there, as it is; shared with every other program,
+// so that the game and the copy open any file of that name as ever. Then takes the lock's byte,
+// which a second conversion's handle cannot take while this one holds it. False with the cause
+// left for GetLastError, and `made_here` says which open failed.
+bool TakeLockFile(const std::wstring& wide, File& lock, bool& made_here) {
+  constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+  made_here = true;
+  HANDLE handle = ::CreateFileW(wide.c_str(), GENERIC_READ | DELETE, kShareAll, nullptr, CREATE_NEW,
+                                FILE_ATTRIBUTE_HIDDEN | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
+  if (handle == INVALID_HANDLE_VALUE && ::GetLastError() == ERROR_FILE_EXISTS) {
+    made_here = false;
+    handle = ::CreateFileW(wide.c_str(), GENERIC_READ, kShareAll, nullptr, OPEN_EXISTING,
+                           FILE_ATTRIBUTE_NORMAL, nullptr);
+  }
+  if (handle == INVALID_HANDLE_VALUE) return false;
+  File held;
+  held.Adopt(reinterpret_cast<std::intptr_t>(handle));
+  OVERLAPPED at = At(kLockedByte);
+  if (!::LockFileEx(handle, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &at)) {
+    return false;
+  }
+  lock = std::move(held);
+  return true;
+}
+
+}  // namespace
+
+// The lock is a byte of a hidden file beside the target. A file of that name that is already
+// there is locked as it is and never removed: it may be the player's, even the journal, and
+// nothing tells it from a lock file that a power cut left.
 std::error_code LockFolder(const Folder& folder, const std::string& target, File& lock,
                            std::string& locked) {
-  locked = PathIn(folder, PendingPrefix(target) + "lock");
-  std::wstring wide;
-  if (const std::error_code error = PathToWide(locked, wide)) return error;
-  HANDLE handle = INVALID_HANDLE_VALUE;
-  const bool opened = ThroughBriefHolds([&] {
-    handle = ::CreateFileW(wide.c_str(), GENERIC_READ | DELETE, 0, nullptr, OPEN_ALWAYS,
-                           FILE_ATTRIBUTE_HIDDEN | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
-    return handle != INVALID_HANDLE_VALUE;
-  });
-  if (!opened) {
-    const DWORD error = ::GetLastError();
-    if (error == ERROR_SHARING_VIOLATION) return FolderBusyError();
-    // Windows answers "access denied" for a folder of that name, which would not tell the cause.
-    const DWORD attributes = ::GetFileAttributesW(wide.c_str());
-    if (error == ERROR_ACCESS_DENIED && attributes != INVALID_FILE_ATTRIBUTES &&
-        (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
-      static const ExplainedErrors folder_in_the_way(
-          "A folder has the name of the lock file; rename or remove that folder");
-      return {ERROR_ACCESS_DENIED, folder_in_the_way};
-    }
-    return {static_cast<int>(error), WindowsCategory()};
+  std::string lock_path;
+  if (const std::error_code error = FullPathIn(folder, PendingPrefix(target) + "lock", lock_path)) {
+    return error;
   }
-  lock.Adopt(reinterpret_cast<std::intptr_t>(handle));
-  return {};
+  std::wstring wide;
+  if (const std::error_code error = PathToWide(lock_path, wide)) return error;
+  bool made_here = true;
+  DWORD error = NO_ERROR;
+  const bool taken = TryWithWaits(
+      [&] {
+        if (TakeLockFile(wide, lock, made_here)) return true;
+        error = ::GetLastError();
+        return false;
+      },
+      // Gone between the two opens, or going: the lock file a conversion let go of just then.
+      [&] { return MayBeABriefHold(error) || error == ERROR_FILE_NOT_FOUND; });
+  if (taken) return {};
+  // The player knows the folder, not the hidden file, unless that file stands in the way.
+  locked = made_here ? folder.path() : lock_path;
+  if (error == ERROR_LOCK_VIOLATION || error == ERROR_SHARING_VIOLATION) return FolderBusyError();
+  if (error != ERROR_ACCESS_DENIED) return {static_cast<int>(error), WindowsCategory()};
+  // Windows answers "access denied" for a folder of that name, which would not tell the cause.
+  const DWORD attributes = ::GetFileAttributesW(wide.c_str());
+  if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+    locked = lock_path;
+    static const ExplainedErrors folder_in_the_way(
+        "A folder has the name of the lock file; rename or remove that folder");
+    return {ERROR_ACCESS_DENIED, folder_in_the_way};
+  }
+  if (made_here) {
+    static const ExplainedErrors may_not_write("This user may not make files in this folder");
+    return {ERROR_ACCESS_DENIED, may_not_write};
+  }
+  return {static_cast<int>(error), WindowsCategory()};
 }
 
 std::error_code WriteAt(const File& file, std::string_view bytes, std::uint64_t offset) {

@@ -13,12 +13,3 @@ std::string Narrow(std::wstring_view text);
 // UTF-16 with an unpaired surrogate), with the error left for GetLastError.
 bool WidenExactly(std::string_view text, std::wstring& wide);
 bool NarrowExactly(std::wstring_view text, std::string& narrow);
-
-// The path made absolute against the current directory, "." and ".." resolved and every
-// separator a backslash. False when the system cannot, with the error left for GetLastError.
-bool MakeFullPath(std::wstring& path);
-
-// A path as the file calls take it: as it is while it is shorter than MAX_PATH, whole; longer,
-// made absolute (against the current directory) in its \\?\ form, which has no such limit.
-// False when the system cannot make it absolute, with the error left for GetLastError.
-bool ToFileCallPath(std::wstring& path);

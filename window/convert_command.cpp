@@ -76,8 +76,7 @@ ConvertOutcome Convert(Platform& platform, const std::string& FileName) {
     // The output lands in that folder, the chosen journal's unless the game's writes go
     // elsewhere; the conversion holds it, and the passes name the output by its bare file name.
     // The conversion ends here, its folder let go, before the outcome is reported.
-    Module1::Conversion conversion(view.output_folder.empty() ? "." : view.output_folder,
-                                   kOutputName);
+    Module1::Conversion conversion(view.output_folder, kOutputName);
     copied = (!view.elsewhere ||
               Module1::RunStep(view.output_folder, ask,
                                [&] { return Module1::os::MakeFolder(view.output_folder); })) &&

@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "conversion/path_forms_windows.hpp"
 #include "conversion/win32_text.hpp"
 #include "tests/support/reference.hpp"
 #include "tests/support/scripted_platform.hpp"

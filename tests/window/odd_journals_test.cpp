@@ -1,6 +1,9 @@
 // Journals whose content or name is odd.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <vector>
+
 #include "tests/support/reference.hpp"
 #include "tests/support/scripted_platform.hpp"
 #include "tests/support/test_support.hpp"
@@ -54,6 +57,28 @@ TEST_F(OddJournalsTest, OddNamesAreTakenAsTheyAre) {
     EXPECT_EQ(RunConvertCommand(platform), ConvertOutcome::Completed) << name;
     EXPECT_EQ(test::ReadFile(subfolder + "/TabDelimJournal.txt"),
               test::ReferenceConversion(kJournal));
+  }
+}
+
+// A journal named as one of the hidden files a conversion keeps beside its output (its lock,
+// the probe of a game's folder, a new file waiting to take the output's place) is the player's
+// all the same: converted, kept byte for byte, and nothing else left in its folder.
+TEST_F(OddJournalsTest, AJournalNamedAsAConversionsOwnHiddenFileIsKept) {
+  for (const std::string name :
+       {".TabDelimJournal.txt.lock", ".TabDelimJournal.txt.probe", ".TabDelimJournal.txt.42"}) {
+    const std::string subfolder = folder / name.substr(1);
+    std::filesystem::create_directory(test::PathOf(subfolder));
+    const std::string journal = subfolder + "/" + name;
+    test::WriteFile(journal, kJournal);
+    test::ScriptedPlatform platform(journal);
+
+    EXPECT_EQ(RunConvertCommand(platform), ConvertOutcome::Completed) << name;
+    EXPECT_EQ(test::ReadFile(journal), kJournal) << name;
+    EXPECT_EQ(test::ReadFile(subfolder + "/TabDelimJournal.txt"),
+              test::ReferenceConversion(kJournal))
+        << name;
+    std::vector<std::string> expected = {name, "TabDelimJournal.txt"};
+    EXPECT_EQ(test::Listing(test::PathOf(subfolder)), expected) << name;
   }
 }
 

@@ -56,6 +56,31 @@ class RealFaultsTest : public testing::Test {
   }
 };
 
+// A file of the player's with the lock file's name, or one a power cut left: the lock holds it
+// as it is, shuts out a second conversion all the same, and leaves it byte for byte.
+TEST_F(RealFaultsTest, AFileWithTheLockFilesNameIsHeldAndNeverRemoved) {
+  const std::string name = ".TabDelimJournal.txt.lock";
+  const std::string theirs = "the player's own";
+  test::WriteFile(folder / name, theirs);
+  Module1::os::Folder opened;
+  ASSERT_FALSE(Module1::os::OpenFolder(test::Utf8(folder.path()), opened));
+  {
+    Module1::os::File first;
+    Module1::os::File second;
+    std::string locked;
+    ASSERT_FALSE(Module1::os::LockFolder(opened, "TabDelimJournal.txt", first, locked));
+    EXPECT_EQ(Module1::os::LockFolder(opened, "TabDelimJournal.txt", second, locked),
+              Module1::os::FolderBusyError());
+    EXPECT_EQ(test::ReadFile(folder / name), theirs);
+  }
+  EXPECT_EQ(test::ReadFile(folder / name), theirs);
+
+  test::ScriptedPlatform platform(journal);
+  EXPECT_EQ(ConvertChosenJournal(platform, journal), ConvertOutcome::Completed);
+  EXPECT_EQ(test::ReadFile(output), test::ReferenceConversion(kJournal));
+  EXPECT_EQ(test::ReadFile(folder / name), theirs);
+}
+
 // A folder where the conversion's hidden lock file goes: the prompt names that name and says
 // what stands there, and the conversion goes on once the folder is gone.
 TEST_F(RealFaultsTest, AFolderInThePlaceOfTheLockFileIsNamed) {

@@ -127,6 +127,20 @@ TEST_F(GameViewTest, TheGameReadsItsTwinFirstAndWritesWhereItMayOrWhereItsOutput
   }
 }
 
+// Only "access denied" tells that the player may not write the game's folder. A probe that
+// fails for another cause (here its name taken, as by another conversion's probe at that
+// moment) leaves the output in the folder the player may write; the file of that name stays.
+TEST_F(GameViewTest, AProbeThatFailsButForAccessDeniedLeavesTheOutputInTheGamesFolder) {
+  PutInTwin("journal.txt", "written");
+  const std::string probe = test::Utf8(game / L".TabDelimJournal.txt.probe");
+  test::WriteFile(probe, "another conversion's");
+  const Module1::os::GameView view = ViewOf(journal);
+  EXPECT_EQ(view.journal, test::Utf8(twin_folder / L"journal.txt"));
+  EXPECT_EQ(view.output_folder, test::Utf8(game));
+  EXPECT_FALSE(view.elsewhere);
+  EXPECT_EQ(test::ReadFile(probe), "another conversion's");
+}
+
 TEST_F(GameViewTest, ATwinChosenAsSuchIsConvertedThereAndNamedToThePlayer) {
   PutInTwin("journal.txt", "written");
   const std::string chosen = test::Utf8(twin_folder / L"journal.txt");
@@ -238,6 +252,44 @@ TEST(ConvertCommandInVirtualStore, TheNoticeOffersTheOutputsFolderAndPromptsName
   EXPECT_EQ(test::ReadFile(output), "earlier");
   fs::permissions(folders.twin / L"TabDelimJournal.txt", fs::perms::owner_write,
                   fs::perm_options::add);
+}
+
+// The game's folder named each way Windows takes it: by its short 8.3 names, in the \\?\ and
+// \\.\ forms, by another drive for the same folders, and by a drive made for Program Files
+// (x86) itself (the test prefix has Y: and X: so). Each is the game's folder: the journal the
+// game wrote, in the twin, is converted as for the plain name, never the stale one beside it.
+TEST(ConvertCommandInVirtualStore, EverySpellingOfTheGamesFolderIsServedAsThePlainOne) {
+  const std::wstring name = L"kjp-twin-spellings-" + std::to_wstring(::GetCurrentProcessId());
+  const test::GameWithTwin folders(name);
+  const test::KeepCurrentDirectory keep_directory;
+  const std::wstring journal = (folders.game / L"journal.txt").wstring();
+  test::WriteFile(test::Utf8(folders.game / L"journal.txt"), "stale");
+  test::WriteFile(test::Utf8(folders.twin / L"journal.txt"), test::kSampleJournal);
+  std::wstring short_name(MAX_PATH, L'\0');
+  short_name.resize(::GetShortPathNameW(journal.c_str(), short_name.data(), MAX_PATH));
+  ASSERT_FALSE(short_name.empty()) << ::GetLastError();
+  ASSERT_EQ(folders.game.parent_path(), fs::path(_wgetenv(L"ProgramFiles(x86)")));
+  ASSERT_NE(::GetDriveTypeW(L"X:\\"), static_cast<UINT>(DRIVE_NO_ROOT_DIR));
+  ASSERT_NE(::GetDriveTypeW(L"Y:\\"), static_cast<UINT>(DRIVE_NO_ROOT_DIR));
+  const std::wstring spellings[] = {journal,
+                                    short_name,
+                                    LR"(\\?\)" + journal,
+                                    LR"(\\.\)" + journal,
+                                    L"Y:" + journal.substr(2),
+                                    L"X:\\" + name + L"\\journal.txt"};
+  ASSERT_NE(short_name, journal);
+  const std::string output = test::Utf8(folders.game / L"TabDelimJournal.txt");
+  for (const std::wstring& spelling : spellings) {
+    SCOPED_TRACE(Narrow(spelling));
+    ASSERT_TRUE(fs::exists(spelling));
+    test::ScriptedPlatform platform(Narrow(spelling));
+    EXPECT_EQ(RunConvertCommand(platform), ConvertOutcome::Completed);
+    ASSERT_EQ(platform.boxes.size(), 1u);
+    EXPECT_EQ(platform.boxes[0].prompt, kCompletedNotice);
+    EXPECT_EQ(test::ReadFile(output), test::ReferenceConversion(test::kSampleJournal));
+    EXPECT_EQ(test::ReadFile(test::Utf8(folders.game / L"journal.txt")), "stale");
+    fs::remove(test::PathOf(output));
+  }
 }
 
 }  // namespace
